@@ -1,0 +1,66 @@
+// Motion estimation as the engine sees it: set up once, then run for every picture.
+#pragma once
+
+#include "kernels/kernel_table.h"
+#include "picture/geometry.h"
+#include "picture/macroblock.h"
+#include "picture/picture_parameters.h"
+#include "picture/prediction.h"
+
+namespace kovra {
+
+struct motion_settings {
+    i32 motion_search_flags;
+    i32 search_threshold;
+    bool me_ahead;
+    bool topfirst;
+    bool mpeg1;
+    int cpus_available;
+
+    [[nodiscard]] int search_mode() const { return (motion_search_flags & 0x1E) >> 1; }
+    [[nodiscard]] bool halfpel_bit() const { return (motion_search_flags & 1) != 0; }
+};
+
+/// Sums over the macroblocks of a picture: their activity, and the error of each kind of decision.
+struct motion_sums {
+    i64 activity_sum;
+    i64 intra_error_sum;
+    i64 inter_error_sum;
+    i64 bidir_error_sum;
+};
+
+struct motion_state {
+    motion_settings settings;
+    motion_sums sums;
+};
+
+/// Everything outside this folder that the estimation of a picture works on.
+struct motion_context {
+    const host_services& host;
+    const picture_geometry& geometry;
+    const kernel_table& kernels;
+    const picture_set& pictures;
+    macroblock_arrays& macroblocks;
+};
+
+/// Installs the routines of the search mode and the macroblock predictor; the cheapest modes swap
+/// estimates into `kernels`. False when the mean planes cannot be allocated.
+[[nodiscard]] bool setup_motion_search(motion_state& motion, const motion_settings& settings,
+                                       const picture_geometry& geometry, kernel_table& kernels,
+                                       const host_services& host);
+
+/// Builds the mean plane of a new reference in place of the older of the two, and returns it; null
+/// in the search modes that keep none.
+u8* next_mean_plane(motion_state& motion, const picture_geometry& geometry,
+                    const kernel_table& kernels, const u8* source_luma);
+
+/// Prepares a picture for coding and settles its f_codes. With `me_ahead` this decides and predicts
+/// every macroblock, each into its own slot of the prediction store.
+void estimate_picture_motion(motion_state& motion, const motion_context& context,
+                             picture_parameters& picture);
+
+/// Without `me_ahead`, decides one macroblock just before it is coded, and predicts it into slot 0.
+void estimate_macroblock_motion(motion_state& motion, const motion_context& context,
+                                const picture_parameters& picture, int column, int row);
+
+}  // namespace kovra
