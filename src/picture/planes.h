@@ -1,6 +1,8 @@
 // Pictures inside the encoder: three planes of 8-bit samples, chroma at half the luma stride.
 #pragma once
 
+#include <array>
+
 #include "kovrenc/kovrenc.h"
 #include "platform/numbers.h"
 
@@ -30,6 +32,30 @@ struct planar_picture {
         return chroma_format == chroma_sampling::yuv420 ? height >> 1 : height;
     }
 };
+
+/// One plane, or one field of it.
+struct plane_view {
+    u8* samples;
+    std::ptrdiff_t stride;
+    int width;
+    int height;
+
+    [[nodiscard]] u8* line(int y) const { return samples + y * stride; }
+    /// 0 is the top field.
+    [[nodiscard]] plane_view field(int parity) const {
+        return {line(parity), 2 * stride, width, height / 2};
+    }
+};
+
+/// Y, Cb and Cr.
+inline std::array<plane_view, 3> plane_views(const planar_picture& picture) {
+    const auto chroma = [&picture](u8* samples) {
+        return plane_view{samples, picture.chroma_stride(), picture.width / 2,
+                          picture.chroma_height()};
+    };
+    return {plane_view{picture.planes.y, picture.luma_stride, picture.width, picture.height},
+            chroma(picture.planes.cb), chroma(picture.planes.cr)};
+}
 
 /// A picture as motion estimation and prediction see it. All planes have the run's geometry, and
 /// luma planes start on 32-byte boundaries.
