@@ -1,0 +1,67 @@
+// The forward and the inverse path of a macroblock's blocks.
+#include "engine/coding/macroblock_blocks.h"
+
+namespace kovra {
+namespace {
+
+/// Field DCT applies to chroma only where it has 16 lines (13818-2, 6.1.3).
+bool is_field_block(const mb_info& mb, int index, std::span<const block> blocks) {
+    return mb.dct_type && (index < 4 || blocks.size() == max_block_count);
+}
+
+void reconstruct_intra(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
+                       const macroblock_place& place) {
+    for (int index = 0; index < std::ssize(blocks); ++index) {
+        const auto target = place.reconstruction.block_at(index, is_field_block(mb, index, blocks));
+        kernels.idct(blocks[index]);
+        kernels.store_intra_block(target.pixels, target.stride, blocks[index]);
+    }
+}
+
+}  // namespace
+
+void transform_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
+                          const macroblock_place& place) {
+    for (int index = 0; index < std::ssize(blocks); ++index) {
+        const auto source = place.source.block_at(index, false);
+        if (mb.is_intra()) {
+            kernels.block_intra_input(source.pixels, source.stride, blocks[index]);
+        } else {
+            const auto predicted = place.prediction.block_at(index, false);
+            kernels.block_residual(predicted.pixels, predicted.stride, source.pixels, source.stride,
+                                   blocks[index]);
+        }
+    }
+    for (const int upper : {0, 1, 4, 5}) {
+        if (is_field_block(mb, upper, blocks)) {
+            kernels.field_reorder_blocks(blocks[upper], blocks[upper + 2]);
+        }
+    }
+    for (block& values : blocks) kernels.fdct(values);
+}
+
+void reconstruct_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
+                            const macroblock_place& place, const quantiser_matrices& matrices,
+                            const quantiser_choice& choice, u32 coded_block_pattern) {
+    if (mb.is_intra()) {
+        kernels.dequantise_intra(blocks, choice.intra_dc_precision, matrices.intra_quantiser_matrix,
+                                 choice.quantiser);
+        reconstruct_intra(blocks, kernels, mb, place);
+        return;
+    }
+    for (int index = 0; index < std::ssize(blocks); ++index) {
+        // A block that is not coded holds zeros, and must escape mismatch control to keep them.
+        if (coded_block_pattern & pattern_bit(index, blocks.size())) {
+            kernels.dequantise_non_intra(blocks.subspan(index, 1),
+                                         matrices.non_intra_quantiser_matrix, choice.quantiser);
+            kernels.idct(blocks[index]);
+        }
+        const bool as_field = is_field_block(mb, index, blocks);
+        const auto predicted = place.prediction.block_at(index, as_field);
+        const auto target = place.reconstruction.block_at(index, as_field);
+        kernels.reconstruct_block(predicted.pixels, predicted.stride, target.pixels, target.stride,
+                                  blocks[index]);
+    }
+}
+
+}  // namespace kovra

@@ -1,0 +1,58 @@
+// A macroblock's way from the picture into its blocks of coefficients, and back.
+#pragma once
+
+#include <span>
+
+#include "kernels/kernel_table.h"
+#include "picture/geometry.h"
+#include "picture/macroblock.h"
+#include "picture/prediction.h"
+
+namespace kovra {
+
+/// The samples of one macroblock, in a picture or in the prediction store.
+struct macroblock_samples {
+    planes origin;
+    int luma_stride;  ///< Chroma has half of it.
+
+    struct block_samples {
+        u8* pixels;
+        int stride;
+    };
+
+    /// Blocks 0 to 3 are the luma quadrants; Cb and Cr then alternate, top to bottom. With
+    /// `as_field` an upper block takes the top field's lines and a lower one the bottom field's.
+    [[nodiscard]] block_samples block_at(int index, bool as_field) const {
+        const bool is_luma = index < 4;
+        const bool is_second = (index & 1) != 0;
+        const int is_lower = index >> 1 & 1;
+        const int stride = is_luma ? luma_stride : luma_stride / 2;
+        u8* const upper = is_luma     ? origin.y + (is_second ? 8 : 0)
+                          : is_second ? origin.cr
+                                      : origin.cb;
+        return {upper + is_lower * (as_field ? 1 : 8) * stride, as_field ? 2 * stride : stride};
+    }
+};
+
+/// Where one macroblock comes from and goes to.
+struct macroblock_place {
+    macroblock_samples source;
+    macroblock_samples prediction;
+    macroblock_samples reconstruction;
+};
+
+/// The bit of a block in a coded block pattern.
+constexpr u32 pattern_bit(int index, std::size_t block_count) {
+    return 1U << (block_count - 1 - index);
+}
+
+/// Fills `blocks` with the transformed prediction error, or the transformed samples when intra.
+void transform_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
+                          const macroblock_place& place);
+
+/// Turns the levels in `blocks` into the samples that a decoder will show.
+void reconstruct_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
+                            const macroblock_place& place, const quantiser_matrices& matrices,
+                            const quantiser_choice& choice, u32 coded_block_pattern);
+
+}  // namespace kovra

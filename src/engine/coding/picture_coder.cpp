@@ -1,0 +1,197 @@
+// The macroblock loop: transform, choose a quantiser, quantise, write, reconstruct.
+#include "engine/coding/picture_coder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/coding/macroblock_blocks.h"
+#include "engine/coding/slice_writer.h"
+#include "kernels/quantiser_scale.h"
+
+namespace kovra {
+namespace {
+
+constexpr u32 picture_header_reserve = 256;
+
+/// A prediction that misses the macroblock's brightness or colour by much more than its texture
+/// varies would leave a visible patch.
+bool is_better_as_intra(std::span<const block> residual, const mb_info& mb) {
+    const auto dc = [residual](int index) { return std::abs(residual[index][0]); };
+    const int miss = std::max({dc(0) + dc(1) + dc(2) + dc(3), 8 * dc(4), 6 * dc(5)}) >> 3;
+    return miss * miss > 5 * (mb.var_min + mb.var) + 16384;
+}
+
+/// The legal quantiser halfway down to `finer`; `quantiser` itself when that is not finer.
+int drawn_toward(int finer, int quantiser, bool q_scale_type) {
+    if (finer >= quantiser) return quantiser;
+    const int middle = (finer + quantiser) / 2;
+    if (q_scale_type) return non_linear_qscale[qscale_to_code[std::max(middle, 1)]];
+    return std::max(middle & ~1, 2);
+}
+
+/// Codes the macroblocks of an ordinary picture, in raster order.
+class macroblock_coder {
+public:
+    static constexpr const char* header_failure =
+        "V006:Unable to write a picture header to the output file";
+    static constexpr const char* data_failure = picture_data_failure;
+
+    macroblock_coder(const coding_context& context, const picture_parameters& picture,
+                     slice_writer& slices)
+        : context_(context),
+          picture_(picture),
+          slices_(slices),
+          refines_to_intra_(context.motion.settings.search_mode() > 1) {}
+
+    [[nodiscard]] bool code(mb_info& mb, int column, int row) {
+        const kernel_table& kernels = context_.scene.kernels;
+        const std::span<block> blocks(blocks_.data(), context_.scene.geometry.block_count);
+        const macroblock_place place = prepare_macroblock(column, row);
+
+        transform_macroblock(blocks, kernels, mb, place);
+        if (refines_to_intra_ && !mb.is_intra() && is_better_as_intra(blocks, mb)) {
+            mb.macroblock_type = mb_intra;
+            mb.mv = {};
+            transform_macroblock(blocks, kernels, mb, place);
+        }
+        empty_mmx_state();
+        if (!bit_writer_reserve(context_.writer, macroblock_reserve)) return false;
+
+        const quantiser_choice choice = {.quantiser = choose_quantiser(mb, column, row),
+                                         .q_scale_type = picture_.q_scale_type,
+                                         .intra = mb.is_intra(),
+                                         .intra_dc_precision = picture_.pic_intra_dc_precision};
+        if (slices_.starts_slice(column, row)) slices_.start_slice(row, choice.quantiser);
+
+        const u32 pattern = kernels.quantise_macroblock(blocks, context_.quantisers, choice);
+        if (!slices_.put_macroblock(mb, column, blocks, pattern, choice.quantiser)) return false;
+        if (picture_.reconstruct) {
+            reconstruct_macroblock(blocks, kernels, mb, place, context_.quantisers.matrices, choice,
+                                   pattern);
+        }
+        return true;
+    }
+
+private:
+    /// Locates the macroblock, and has it estimated and predicted unless that was done ahead.
+    macroblock_place prepare_macroblock(int column, int row) {
+        const motion_context& scene = context_.scene;
+        const picture_geometry& geometry = scene.geometry;
+        const bool me_ahead = context_.motion.settings.me_ahead;
+        if (!me_ahead) estimate_macroblock_motion(context_.motion, scene, picture_, column, row);
+
+        const int luma = geometry.luma_offset(16 * column, 16 * row);
+        const int chroma = geometry.chroma_offset(16 * column, 16 * row);
+        const auto within = [&](const planes& whole) {
+            return macroblock_samples{{whole.y + luma, whole.cb + chroma, whole.cr + chroma},
+                                      geometry.width16};
+        };
+        const int slot = me_ahead ? row * geometry.mb_width + column : 0;
+        return {.source = within(scene.pictures.current_picture.source_planes),
+                .prediction = {prediction_planes(scene.macroblocks.prediction_store,
+                                                 geometry.block_count, slot),
+                               prediction_luma_stride},
+                .reconstruction = within(scene.pictures.current_picture.recon_planes)};
+    }
+
+    /// The edge of a black border looks busy to rate control, so the outer columns are drawn
+    /// toward the quantisers of their inner neighbours.
+    int choose_quantiser(const mb_info& mb, int column, int row) {
+        const int mb_width = context_.scene.geometry.mb_width;
+        const int previous =
+            slices_.starts_slice(column, row) ? slice_start_quantiser_ : slices_.quantiser();
+        int quantiser = compute_mquant(context_.rate, picture_, mb,
+                                       {.index = row * mb_width + column,
+                                        .bit_count = context_.writer.bit_count,
+                                        .prev_mquant = previous});
+        if (column == 0) {
+            quantiser = drawn_toward(row_quantiser_, quantiser, picture_.q_scale_type);
+            slice_start_quantiser_ = quantiser;
+        }
+        if (column == mb_width - 1) {
+            quantiser = drawn_toward(previous, quantiser, picture_.q_scale_type);
+        }
+        if (column == 1) row_quantiser_ = quantiser;
+        return quantiser;
+    }
+
+    alignas(128) std::array<block, max_block_count> blocks_{};
+    const coding_context& context_;
+    const picture_parameters& picture_;
+    slice_writer& slices_;
+    bool refines_to_intra_;
+    int row_quantiser_ = 128;        ///< Of the second macroblock in the row above.
+    int slice_start_quantiser_ = 0;  ///< Of the first macroblock in the row above.
+};
+
+/// Codes the macroblocks of a B picture that is a copy of a reference: vectors and nothing else.
+class copy_coder {
+public:
+    static constexpr const char* header_failure =
+        "V008:Unable to write a skipped picture header to the output file";
+    static constexpr const char* data_failure =
+        "V009:Unable to write skipped picture data to the output file";
+
+    copy_coder(const coding_context& context, const picture_parameters& /*picture*/,
+               slice_writer& slices)
+        : context_(context), slices_(slices) {}
+
+    [[nodiscard]] bool code(mb_info& mb, int column, int row) {
+        constexpr int quantiser = 8;
+        if (!bit_writer_reserve(context_.writer, macroblock_reserve)) return false;
+        if (slices_.starts_slice(column, row)) slices_.start_slice(row, quantiser);
+        context_.rate.picture.mquant_sum_picture += quantiser;
+        return slices_.put_macroblock(mb, column, {}, 0, quantiser);
+    }
+
+private:
+    const coding_context& context_;
+    slice_writer& slices_;
+};
+
+template <class Coder>
+bool code_macroblocks(const coding_context& context, const picture_parameters& picture) {
+    const picture_geometry& geometry = context.scene.geometry;
+    slice_writer slices(context.writer, context.sequence.is_mpeg1(), geometry, picture);
+    Coder coder(context, picture, slices);
+
+    mb_info* mb = context.scene.macroblocks.mb_info_array.get();
+    for (int row = 0; row < geometry.mb_height; ++row) {
+        for (int column = 0; column < geometry.mb_width; ++column) {
+            if (!coder.code(*mb++, column, row)) return false;
+        }
+    }
+    context.rate.picture.header_bits = slices.header_bits();
+    return true;
+}
+
+template <class Coder>
+bool encode_with(const coding_context& context, const picture_parameters& picture) {
+    if (!bit_writer_reserve(context.writer, picture_header_reserve)) {
+        context.scene.host.err_printf(Coder::header_failure);
+        return false;
+    }
+    put_picture_header(context.writer, context.marks, context.sequence, picture);
+    start_picture_rate_control(context.rate, picture, context.motion.sums,
+                               context.writer.bit_count);
+
+    const bool written = code_macroblocks<Coder>(context, picture);
+    empty_mmx_state();
+    if (!written) context.scene.host.err_printf(Coder::data_failure);
+    align(context.writer);
+    return written;
+}
+
+bool encode_skipped_picture(const coding_context& context, const picture_parameters& picture) {
+    ++context.rate.statistics.skipped_pictures;
+    return encode_with<copy_coder>(context, picture);
+}
+
+}  // namespace
+
+bool encode_picture(const coding_context& context, const picture_parameters& picture) {
+    if (picture.skip_mode != skip::none) return encode_skipped_picture(context, picture);
+    return encode_with<macroblock_coder>(context, picture);
+}
+
+}  // namespace kovra

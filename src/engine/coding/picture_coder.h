@@ -1,0 +1,27 @@
+// Codes one picture, from its header to its last macroblock.
+#pragma once
+
+#include "engine/rate/rate_control.h"
+#include "engine/syntax/headers.h"
+#include "motion/motion.h"
+
+namespace kovra {
+
+struct coding_context {
+    const motion_context& scene;  ///< The host, the geometry, the kernels and the pictures.
+    const sequence_settings& sequence;
+    const quantiser_tables& quantisers;
+    motion_state& motion;
+    rate_control& rate;
+    bit_writer& writer;
+    stream_marks& marks;
+};
+
+inline constexpr const char* picture_data_failure =
+    "V007:Unable to write picture data to the output file";
+
+/// Writes the picture and, where `picture.reconstruct` asks for it, rebuilds it. Motion estimation
+/// has run and the bit target is set. False, after a message, when the output has failed.
+[[nodiscard]] bool encode_picture(const coding_context& context, const picture_parameters& picture);
+
+}  // namespace kovra
