@@ -1,0 +1,24 @@
+// A run of the encoder, as the exported functions drive it. All of this is for the host's thread.
+#pragma once
+
+#include "convert_in/convert_in.h"
+#include "engine/instance.h"
+
+namespace kovra {
+
+/// Completes a constructed instance and starts its thread. `start` may be null. False after a
+/// message; what was allocated until then is released with the instance.
+[[nodiscard]] bool start_encoder(encoder_instance& encoder, host_stream& out,
+                                 const start_picture_record* start);
+
+/// The body of every picture call. `extra` may be null. Returns kovra_ok or kovra_failed.
+int queue_input_frame(encoder_instance& encoder, host_picture picture, u32 frame_flags,
+                      const std::uintptr_t* extra);
+
+/// Codes what is left, ends the stream, reports, and releases what start_encoder allocated.
+void finish_encoder(encoder_instance& encoder, bool abort);
+
+/// Lets the encoder thread, if there is one, finish the pictures in hand and end.
+void stop_encoder_thread(encoder_instance& encoder);
+
+}  // namespace kovra

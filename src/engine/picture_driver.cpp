@@ -1,0 +1,212 @@
+// The steps of one picture: parameters, motion, headers, bit target, coding, accounts, notices.
+#include "engine/picture_driver.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/coding/picture_coder.h"
+#include "engine/conversions.h"
+#include "engine/source_picture.h"
+#include "engine/time_stamps.h"
+
+namespace kovra {
+namespace {
+
+/// The frame number that time codes and the pulldown pattern go by.
+i64 display_number(const encoder_instance& encoder) {
+    return encoder.counters.frame_number + encoder.planning.frame_offset;
+}
+
+planned_picture planned(const encoder_instance& encoder) {
+    return {encoder.counters.frame_number, encoder.picture, encoder.motion.sums};
+}
+
+/// Four film frames take ten fields; the second variant starts one frame further into the pattern.
+void set_pulldown_flags(picture_parameters& picture, pulldown variant, i64 display_number) {
+    const i64 phase = (display_number + (variant == pulldown::three_two ? 1 : 0)) & 3;
+    picture.top_field_first = phase < 2;
+    picture.repeat_first_field = phase % 2 == 1;
+}
+
+void set_vector_range(picture_parameters& picture, direction side, xy f_code, xy range,
+                      bool mpeg1) {
+    if (mpeg1) f_code.x = f_code.y = std::max(f_code.x, f_code.y);
+    const xy limit = {(4 << f_code.x) - 1, (4 << f_code.y) - 1};
+    picture.f_code[side] = f_code;
+    picture.vector_limit[side] = limit;
+    picture.search_range[side] = {std::min(range.x, limit.x), std::min(range.y, limit.y)};
+}
+
+void set_vector_ranges(picture_parameters& picture, const encoder_settings& settings) {
+    picture.f_code.fill({unused_f_code, unused_f_code});
+    picture.search_range.fill({1, 1});
+    if (picture.picture_coding_type == picture_type::i) return;
+
+    const bool is_b = picture.picture_coding_type == picture_type::b;
+    const bool mpeg1 = settings.sequence.is_mpeg1();
+    const motion_data_entry& entry = settings.picture.motion_data[is_b ? picture.b_index + 1 : 0];
+    set_vector_range(picture, forward, {entry.forw_hor_f_code, entry.forw_vert_f_code},
+                     {entry.sxf, entry.syf}, mpeg1);
+    if (!is_b) return;
+    set_vector_range(picture, backward, {entry.back_hor_f_code, entry.back_vert_f_code},
+                     {entry.sxb, entry.syb}, mpeg1);
+}
+
+void set_picture_parameters(encoder_instance& encoder, const frame_buffer& frame) {
+    const encoder_settings& settings = encoder.settings;
+    picture_parameters& picture = encoder.picture;
+    picture_counters& counters = encoder.counters;
+    const picture_type type = picture.picture_coding_type;
+    if (type == picture_type::i) {
+        counters.gop_start_count = counters.coded_count;
+        counters.gop_start_frame = counters.frame_number;
+    }
+
+    set_vector_ranges(picture, settings);
+    picture.temporal_reference = static_cast<int>(counters.frame_number - counters.gop_start_count);
+    picture.prediction_kind = type == picture_type::b && leads_closed_gop(counters, frame)
+                                  ? prediction::backward_only
+                                  : static_cast<prediction>(type);
+    const bool is_referred_to = type != picture_type::b && settings.gop.i_frame_distance != 1;
+    const bool is_previewed = frame.previews.preview_recon.descriptor() != nullptr;
+    picture.reconstruct = picture.skip_mode == skip::none && (is_referred_to || is_previewed);
+
+    picture.frame_pred_frame_dct = settings.picture.frame_pred_dct_tab[type_index(type)];
+    picture.q_scale_type = settings.picture.qscale_tab[type_index(type)];
+    picture.intra_vlc_format = settings.picture.intravlc_tab[type_index(type)];
+    picture.alternate_scan = settings.picture.altscan_tab[type_index(type)];
+}
+
+/// Estimates the picture; a P picture that turns out to be a cut is estimated again, as I.
+void estimate_and_check_scene(encoder_instance& encoder, const motion_context& scene,
+                              const frame_buffer& frame) {
+    picture_parameters& picture = encoder.picture;
+    estimate_picture_motion(encoder.motion, scene, picture);
+    if (!encoder.settings.motion.me_ahead || picture.skip_mode != skip::none) return;
+
+    const auto check_scene_change = encoder.planning.methods->check_scene_change;
+    const bool toggled = (frame.put_flags & frame_toggle_scene_cut) != 0;
+    const bool permitted = picture.picture_coding_type == picture_type::p &&
+                           encoder.settings.has_option(opt_scene_cut) != toggled;
+    if (!check_scene_change(encoder.planning_context(), planned(encoder), permitted)) return;
+
+    picture.picture_coding_type = picture_type::i;
+    set_picture_parameters(encoder, frame);
+    estimate_picture_motion(encoder.motion, scene, picture);
+    check_scene_change(encoder.planning_context(), planned(encoder), false);
+}
+
+/// `samples` is null when there is nothing to show.
+void preview(const encoder_instance& encoder, preview_request& request, const planes* samples) {
+    if (samples == nullptr) return request.hand_back();
+    const sequence_settings& sequence = encoder.settings.sequence;
+    deliver_preview(encoder, request,
+                    {*samples, encoder.geometry.width16, sequence.horizontal_size,
+                     sequence.vertical_size, sequence.chroma_format});
+}
+
+void start_gop(encoder_instance& encoder) {
+    const encoder_settings& settings = encoder.settings;
+    const i64 first_frame = encoder.counters.gop_start_count;
+    const i64 time_code_frame = first_frame + encoder.planning.frame_offset;
+    const bool is_requested = (get_gop_flags(encoder.planning, first_frame) & 3) != 0;
+    host_gop_start(encoder.writer,
+                   {.closed = is_requested ? 1U : 0U,
+                    .time_code_frame = static_cast<u32>(time_code_frame),
+                    .time_stamp_frame = static_cast<u32>(first_frame + settings.stamp_frame_offset),
+                    .reserved = 0});
+
+    vbv_model& vbv = encoder.rate.vbv;
+    const bool constant = settings.rate.bit_rate_mode == rate_mode::constant;
+    if (settings.write_sequence_header || display_number(encoder) == 0) {
+        put_sequence_header(encoder.writer, encoder.marks, settings.sequence,
+                            {constant, vbv.header_bit_rate, settings.rate.max_bit_rate});
+    }
+    encoder.counters.closed_gop = encoder.planning.ring().closed_gop_flag;
+    put_gop_header(encoder.writer, encoder.marks, settings.sequence, time_code_frame,
+                   encoder.counters.closed_gop);
+    vbv.gop_bit_balance = constant ? vbv.bit_balance : 0;
+}
+
+/// From the picture's bit target to the accounts of what it took.
+bool code_within_rate(encoder_instance& encoder, const motion_context& scene) {
+    rate_control& rate = encoder.rate;
+    picture_parameters& picture = encoder.picture;
+    bit_writer& writer = encoder.writer;
+    const sequence_settings& sequence = encoder.settings.sequence;
+    const vbv_context buffer = {encoder.host, sequence, rate.settings, writer,
+                                static_cast<int>(display_number(encoder))};
+
+    picture.vbv_delay = compute_vbv_delay(rate.vbv, buffer, picture);
+    rate.target_bits = static_cast<double>(
+        encoder.planning.methods->picture_bit_target(encoder.planning_context(), planned(encoder)));
+    if (!encode_picture(
+            {scene, sequence, encoder.quantisers, encoder.motion, rate, writer, encoder.marks},
+            picture)) {
+        return false;
+    }
+    const i64 picture_bits_coded = writer.bit_count - rate.picture.picture_start_bits;
+    update_vbv(rate.vbv, buffer, rate.target_bits);
+    update_bitrate_window(rate.statistics.window, picture.picture_coding_type, writer.bit_count,
+                          rate.vbv.vbv_fullness);
+    update_rate_model(rate, picture, encoder.motion.sums, picture_bits_coded);
+    return true;
+}
+
+bool code_picture(encoder_instance& encoder, frame_buffer& frame) {
+    const motion_context scene = {encoder.host, encoder.geometry, encoder.kernels, encoder.pictures,
+                                  encoder.macroblocks};
+    const coded_picture& current = encoder.pictures.current_picture;
+    const bool has_data = frame.is(buffer_has_data);
+
+    estimate_and_check_scene(encoder, scene, frame);
+    preview(encoder, frame.previews.preview_source, has_data ? &current.source_planes : nullptr);
+    if (encoder.picture.picture_coding_type == picture_type::i) start_gop(encoder);
+    if (!code_within_rate(encoder, scene)) return false;
+    preview(encoder, frame.previews.preview_recon,
+            has_data && encoder.picture.reconstruct ? &current.recon_planes : nullptr);
+    encoder.planning.methods->after_picture(encoder.planning_context(), planned(encoder));
+    return true;
+}
+
+void send_picture_end(encoder_instance& encoder) {
+    const picture_counters& counters = encoder.counters;
+    const i64 offset = encoder.settings.stamp_frame_offset;
+    const time_stamps stamps =
+        compute_time_stamps(encoder.settings.sequence, encoder.picture,
+                            counters.coded_count + offset, counters.gop_start_count + offset);
+
+    const i64 end = encoder.writer.byte_count();
+    const stream_marks marks = std::exchange(encoder.marks, {end, end, end, 0});
+    host_end_picture(
+        encoder.writer,
+        {.bytes = static_cast<u32>(end - marks.record_base_pos),
+         .picture_coding_type = static_cast<u16>(encoder.picture.picture_coding_type),
+         .header_flags = marks.header_flags,
+         .data_offset = static_cast<u16>(marks.data_start_pos - marks.record_base_pos),
+         .start_code_offset = static_cast<u16>(marks.picture_start_pos - marks.record_base_pos),
+         .i_picture_offset = static_cast<u32>(stamps.i_picture_offset),
+         .dts = static_cast<u64>(stamps.dts),
+         .pts = static_cast<u64>(stamps.pts)});
+}
+
+}  // namespace
+
+bool process_picture(encoder_instance& encoder, frame_buffer& frame, bool copies_still_frame) {
+    const encoder_settings& settings = encoder.settings;
+    prepare_source_picture(settings, frame);
+    encoder.counters.frame_number = frame.input_frame_number;
+    set_picture_parameters(encoder, frame);
+    if (copies_still_frame) encoder.picture.frame_pred_frame_dct = true;
+    if (settings.sequence.has_pulldown()) {
+        set_pulldown_flags(encoder.picture, settings.sequence.pulldown_flag,
+                           display_number(encoder));
+    }
+
+    if (!code_picture(encoder, frame)) return false;
+    send_picture_end(encoder);
+    ++encoder.counters.coded_count;
+    return true;
+}
+
+}  // namespace kovra
