@@ -1,7 +1,6 @@
 // The steps of one picture: parameters, motion, headers, bit target, coding, accounts, notices.
 #include "engine/picture_driver.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "engine/coding/picture_coder.h"
@@ -28,15 +27,6 @@ void set_pulldown_flags(picture_parameters& picture, pulldown variant, i64 displ
     picture.repeat_first_field = phase % 2 == 1;
 }
 
-void set_vector_range(picture_parameters& picture, direction side, xy f_code, xy range,
-                      bool mpeg1) {
-    if (mpeg1) f_code.x = f_code.y = std::max(f_code.x, f_code.y);
-    const xy limit = {(4 << f_code.x) - 1, (4 << f_code.y) - 1};
-    picture.f_code[side] = f_code;
-    picture.vector_limit[side] = limit;
-    picture.search_range[side] = {std::min(range.x, limit.x), std::min(range.y, limit.y)};
-}
-
 void set_vector_ranges(picture_parameters& picture, const encoder_settings& settings) {
     picture.f_code.fill({unused_f_code, unused_f_code});
     picture.search_range.fill({1, 1});
@@ -45,11 +35,12 @@ void set_vector_ranges(picture_parameters& picture, const encoder_settings& sett
     const bool is_b = picture.picture_coding_type == picture_type::b;
     const bool mpeg1 = settings.sequence.is_mpeg1();
     const motion_data_entry& entry = settings.picture.motion_data[is_b ? picture.b_index + 1 : 0];
-    set_vector_range(picture, forward, {entry.forw_hor_f_code, entry.forw_vert_f_code},
-                     {entry.sxf, entry.syf}, mpeg1);
+    // The checks have seen to it that every range lies within its f_code.
+    set_f_code(picture, forward, {entry.forw_hor_f_code, entry.forw_vert_f_code}, mpeg1);
+    picture.search_range[forward] = {entry.sxf, entry.syf};
     if (!is_b) return;
-    set_vector_range(picture, backward, {entry.back_hor_f_code, entry.back_vert_f_code},
-                     {entry.sxb, entry.syb}, mpeg1);
+    set_f_code(picture, backward, {entry.back_hor_f_code, entry.back_vert_f_code}, mpeg1);
+    picture.search_range[backward] = {entry.sxb, entry.syb};
 }
 
 void set_picture_parameters(encoder_instance& encoder, const frame_buffer& frame) {

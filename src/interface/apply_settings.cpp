@@ -102,11 +102,11 @@ bool is_codable(const tarsk_settings& record, kovra_message_function err_printf)
         return false;
     }
     // The checks take only the value 1 for a constant rate, and test `bit_rate` only then.
-    const double highest = highest_bit_rate(record);
+    const int highest = highest_bit_rate(record);
     const bool is_in_range =
         record.bit_rate >= lowest_constant_bit_rate && record.bit_rate <= highest;
     if (record.constant_bitrate != 0 && !is_in_range) {
-        err_printf("Invalid video bit rate (%.0f), range is %.0f .. %.0f", record.bit_rate,
+        err_printf("Invalid video bit rate (%.0f), range is %d .. %d", record.bit_rate,
                    lowest_constant_bit_rate, highest);
         return false;
     }
@@ -127,7 +127,7 @@ encoder_settings apply_settings(const tarsk_settings& host_record) {
                        .search_threshold = record.search_threshold,
                        .me_ahead = record.me_ahead != 0,
                        .topfirst = record.topfirst != 0,
-                       .mpeg1 = record.mpeg_type < video_type_mpeg2,
+                       .mpeg1 = is_mpeg1(record),
                        .cpus_available = 1},
             .option_flags = record.encoder_options,
             .prefilter_strength = prefilter ? record.search_threshold : 0,

@@ -5,7 +5,7 @@
 #include "interface/apply_settings.h"
 #include "interface/checks.h"
 #include "interface/settings_dialog.h"
-#include "platform/profile.h"
+#include "platform/modules.h"
 
 namespace kovra {
 namespace {

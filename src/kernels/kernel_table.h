@@ -19,7 +19,7 @@ using triple_sad_kernel = triple_sad (*)(const u8* forward, const u8* backward, 
                                          int stride, int rows);
 
 /// The 16-bit words of work area that block_mean_map needs for each column.
-inline constexpr int mean_map_scratch_rows = 10;
+inline constexpr int mean_map_scratch_rows = 2;
 
 struct kernel_table {
     /// The mean of the 16 x 8 block at every position of `source`, into `map` at the same stride.

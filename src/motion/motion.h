@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kernels/kernel_table.h"
+#include "motion/estimators.h"
 #include "picture/geometry.h"
 #include "picture/macroblock.h"
 #include "picture/picture_parameters.h"
@@ -27,10 +28,27 @@ struct motion_sums {
     i64 intra_error_sum;
     i64 inter_error_sum;
     i64 bidir_error_sum;
+
+    void add(const motion_sums& more) {
+        activity_sum += more.activity_sum;
+        intra_error_sum += more.intra_error_sum;
+        inter_error_sum += more.inter_error_sum;
+        bidir_error_sum += more.bidir_error_sum;
+    }
 };
 
 struct motion_state {
+    // Chosen once, by search mode.
     motion_settings settings;
+    estimator_function macroblock_estimator;
+    block_search_function block_search;  ///< Null in the modes that do not search.
+    int search_skip_factor;
+    macroblock_predictor predictor;
+    std::array<host_ptr<u8[]>, 2> mean_plane_buffers;  ///< The older reference's first; or none.
+
+    // Of the current picture.
+    field_scales neighbour_field_scale;
+    std::array<field_scales, 2> field_search_scale;
     motion_sums sums;
 };
 

@@ -1,6 +1,7 @@
 // What is fixed about one picture before its macroblocks are estimated and coded.
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 #include "platform/numbers.h"
@@ -34,6 +35,10 @@ struct xy {
     int y;
 
     friend bool operator==(xy, xy) = default;
+    friend constexpr xy operator+(xy a, xy b) { return {a.x + b.x, a.y + b.y}; }
+    friend constexpr xy operator-(xy a, xy b) { return {a.x - b.x, a.y - b.y}; }
+    friend constexpr xy operator*(int factor, xy a) { return {factor * a.x, factor * a.y}; }
+    friend constexpr xy operator>>(xy a, int bits) { return {a.x >> bits, a.y >> bits}; }
 };
 
 /// Marks the f_codes of a direction that the picture does not use.
@@ -64,5 +69,12 @@ struct picture_parameters {
 
     bool reconstruct;  ///< Whether the decoder's picture is rebuilt, for reference or preview.
 };
+
+/// Sets a direction's f_codes, of which MPEG-1 has only one, and the vector limits that they bring.
+inline void set_f_code(picture_parameters& picture, int side, xy f_code, bool mpeg1) {
+    if (mpeg1) f_code.x = f_code.y = std::max(f_code.x, f_code.y);
+    picture.f_code[side] = f_code;
+    picture.vector_limit[side] = {(4 << f_code.x) - 1, (4 << f_code.y) - 1};
+}
 
 }  // namespace kovra

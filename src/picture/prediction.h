@@ -19,4 +19,32 @@ inline planes prediction_planes(u8* prediction_store, int block_count, int slot)
     return {luma, cb, cb + (block_count - 4) / 2 * 64};
 }
 
+/// One frame or field of a macroblock, predicted from a frame or field of a reference.
+struct prediction_part {
+    int target_offset;  ///< In luma samples, as are the strides.
+    int target_stride;
+    int source_offset;
+    int source_stride;
+    int lines;
+    xy place;  ///< In pixels and lines of the source frame or field.
+    xy vector;
+    bool average;
+};
+
+struct macroblock_predictor {
+    const prediction_group* active_prediction_group;
+    void (*predict_macroblock_planes)(const prediction_group& kernels, const planes& target,
+                                      const planes& source, const prediction_part& part);
+    int luma_stride;
+    kovra_message_function wrn_printf;
+};
+
+macroblock_predictor select_mb_predictor(const picture_geometry& geometry,
+                                         const host_services& host);
+
+/// Forms the prediction that `mb`, which is not intra, describes. `place` is in pixels.
+void predict_macroblock(const macroblock_predictor& predictor, const planes& target,
+                        const picture_set& pictures, const picture_parameters& picture,
+                        const mb_info& mb, xy place);
+
 }  // namespace kovra

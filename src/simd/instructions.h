@@ -8,6 +8,9 @@
 #include <mmintrin.h>
 
 #define KOVRA_INLINE [[gnu::always_inline]] inline
+#define KOVRA_INLINE_LAMBDA __attribute__((always_inline))
+/// For short loops over registers, which must not end up as arrays in memory.
+#define KOVRA_UNROLL _Pragma("GCC unroll 16")
 
 namespace kovra::simd::isa {
 

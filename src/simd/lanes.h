@@ -53,8 +53,25 @@ struct lanes {
         }
     }
 
+    /// Eight bytes from `low` and, if the register has room for them, eight from `high`.
+    KOVRA_INLINE static lanes gather(const void* low, [[maybe_unused]] const void* high) {
+        if constexpr (Level::width == 8) {
+            return load(low);
+        } else {
+            KOVRA_WITH_128_BIT_REGISTERS(
+                return {_mm_unpacklo_epi64(_mm_loadu_si64(low), _mm_loadu_si64(high))};)
+        }
+    }
+
     KOVRA_INLINE void store(void* to) const { std::memcpy(to, &bits, Level::width); }
-    KOVRA_INLINE void store_half(void* to) const { std::memcpy(to, &bits, Level::width / 2); }
+    KOVRA_INLINE void store_half(void* to) const {
+        if constexpr (Level::width == 8) {
+            const i32 word = _mm_cvtsi64_si32(bits);
+            std::memcpy(to, &word, sizeof word);
+        } else {
+            KOVRA_WITH_128_BIT_REGISTERS(_mm_storeu_si64(to, bits);)
+        }
+    }
 };
 
 template <class Level>
@@ -161,6 +178,11 @@ KOVRA_INLINE words<L> multiply_high(words<L> a, words<L> b) {
     return {isa::pmulhw(a.bits, b.bits)};
 }
 
+template <class L>
+KOVRA_INLINE words<L> scaled(words<L> a, int factor_q16) {
+    return multiply_high(a, words<L>::splat(factor_q16));
+}
+
 /// a[2i] * b[2i] + a[2i + 1] * b[2i + 1]
 template <class L>
 KOVRA_INLINE dwords<L> multiply_add_pairs(words<L> a, words<L> b) {
@@ -221,6 +243,12 @@ KOVRA_INLINE words<L> max(words<L> a, words<L> b) {
     return b ^ ((a ^ b) & greater(a, b));
 }
 
+/// -a where `sign` is all ones, a where it is zero.
+template <class L>
+KOVRA_INLINE words<L> negate_where(words<L> a, words<L> sign) {
+    return (a ^ sign) - sign;
+}
+
 // Rearranging
 
 /// a0 b0 a1 b1 ... from the lower halves.
@@ -253,6 +281,22 @@ KOVRA_INLINE words<L> widen_high(bytes<L> a) {
     return as<i16>(interleave_high(a, bytes<L>::zero()));
 }
 
+template <class L>
+KOVRA_INLINE words<L> even_bytes(bytes<L> a) {
+    return as<i16>(a) & words<L>::splat(0xFF);
+}
+
+template <class L>
+KOVRA_INLINE words<L> odd_bytes(bytes<L> a) {
+    return as<i16>(as<u16>(a) >> 8);
+}
+
+/// Half a register of bytes, as words.
+template <class L>
+KOVRA_INLINE words<L> load_widened(const u8* from) {
+    return widen_low(bytes<L>::load_half(from));
+}
+
 /// The lanes of `low`, then those of `high`, each clamped to 0..255.
 template <class L>
 KOVRA_INLINE bytes<L> narrow(words<L> low, words<L> high) {
@@ -273,6 +317,15 @@ KOVRA_INLINE dwords<L> sum_of_differences(bytes<L> a, bytes<L> b) {
     if constexpr (L::has_mmxext) return {isa::psadbw(a.bits, b.bits)};
     const bytes<L> difference = absolute_difference(a, b);
     return multiply_add_pairs(widen_low(difference) + widen_high(difference), words<L>::splat(1));
+}
+
+template <class L>
+KOVRA_INLINE bool any(words<L> a) {
+    if constexpr (L::width == 8) {
+        return _mm_cvtsi64_si32(isa::packsswb(a.bits, a.bits)) != 0;
+    } else {
+        KOVRA_WITH_128_BIT_REGISTERS(return _mm_movemask_epi8(equal(a, a.zero()).bits) != 0xFFFF;)
+    }
 }
 
 /// The sum of all lanes.

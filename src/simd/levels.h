@@ -17,22 +17,22 @@ inline constexpr bool uses_mmx_registers = true;
 /// What a level may use beyond the original MMX instructions.
 enum class extension { none, amd_3dnow, mmxext, sse2 };
 
-template <extension Named>
+template <extension Usable>
 struct level {
-    static constexpr extension named = Named;
-    static constexpr extension usable = uses_mmx_registers ? Named : extension::sse2;
-
     /// Bytes in a register.
-    static constexpr int width = usable == extension::sse2 ? 16 : 8;
-    /// Byte averages, minima, maxima, sums of differences, prefetches and streaming stores.
-    static constexpr bool has_mmxext = usable == extension::mmxext || usable == extension::sse2;
-    static constexpr bool has_3dnow = usable == extension::amd_3dnow;
+    static constexpr int width = Usable == extension::sse2 ? 16 : 8;
+    /// Byte averages, minima, maxima and sums of differences.
+    static constexpr bool has_mmxext = Usable == extension::mmxext || Usable == extension::sse2;
+    static constexpr bool has_3dnow = Usable == extension::amd_3dnow;
 };
 
-using mmx = level<extension::none>;
-using amd_3dnow = level<extension::amd_3dnow>;
-using sse = level<extension::mmxext>;  ///< "SSE or 3DNowExt": the integer extensions of MMX.
-using sse2 = level<extension::sse2>;   ///< On i686, only in files named *_sse2.cpp.
+template <extension Least>
+using level_with = level<uses_mmx_registers ? Least : extension::sse2>;
+
+using mmx = level_with<extension::none>;
+using amd_3dnow = level_with<extension::amd_3dnow>;
+using sse = level_with<extension::mmxext>;  ///< "SSE or 3DNowExt": the integer extensions of MMX.
+using sse2 = level_with<extension::sse2>;   ///< On i686, only in files named *_sse2.cpp.
 
 /// Hands the register file back to floating-point code.
 template <class Level>

@@ -58,7 +58,6 @@ public:
         if (!bit_writer_reserve(context_.writer, macroblock_reserve)) return false;
 
         const quantiser_choice choice = {.quantiser = choose_quantiser(mb, column, row),
-                                         .q_scale_type = picture_.q_scale_type,
                                          .intra = mb.is_intra(),
                                          .intra_dc_precision = picture_.pic_intra_dc_precision};
         if (slices_.starts_slice(column, row)) slices_.start_slice(row, choice.quantiser);

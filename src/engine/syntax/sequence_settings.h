@@ -1,6 +1,7 @@
 // The settings that describe the whole stream: what its sequence header and extensions say.
 #pragma once
 
+#include "engine/syntax/standard_tables.h"
 #include "kernels/quantiser_tables.h"
 #include "picture/planes.h"
 
@@ -8,9 +9,6 @@ namespace kovra {
 
 /// The order in which 3:2 pulldown gives film frames two and three fields.
 enum class pulldown : int { none = 0, two_three = 1, three_two = 2 };
-
-/// The values of frame_rate_code that pulldown and drop-frame counting concern.
-enum : int { frame_rate_23_976 = 1, frame_rate_24 = 2, frame_rate_29_97 = 4, frame_rate_30 = 5 };
 
 struct display_settings {
     int video_format;
