@@ -141,7 +141,10 @@ typedef struct tarsk_settings {
     int32_t vbv_buffer_size;  /**< In units of 16384 bits; 0 lets the library choose. */
     int32_t constant_bitrate; /**< 1 constant rate; 0 variable, see average_bit_rate. */
     int32_t vbr_quant;        /**< The quantiser when average_bit_rate is 0. */
-    /** Switch: a sequence header before every GOP. Off: only before frame number 0. */
+    /**
+     * Switch: a sequence header before every GOP. Off: only before frame number 0, so that a run
+     * with a frame_number_offset has none, and decodes only when appended to an earlier stream.
+     */
     int32_t write_sequence_header;
     int32_t write_sequence_end_code; /**< Switch. */
     int32_t profile;                 /**< A profile_* value (MPEG-2). */

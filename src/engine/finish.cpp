@@ -61,7 +61,9 @@ void stop_encoder_thread(encoder_instance& encoder) {
 void finish_encoder(encoder_instance& encoder, bool abort) {
     release_look_ahead(encoder);
     stop_encoder_thread(encoder);
-    if (!code_the_rest(encoder, abort)) encoder.encoder_error = kovra_failed;
+    if (encoder.encoder_error == kovra_ok && !code_the_rest(encoder, abort)) {
+        encoder.encoder_error = kovra_failed;
+    }
     const auto seconds = static_cast<int>(std::time(nullptr) - encoder.start_time);
 
     host_close(encoder.writer);

@@ -20,7 +20,7 @@ void copy_row_mmx(u8* target, const u8* source, int count);
 void copy_bytes_plain(u8* target, const u8* source, int count);
 
 // These bypass the caches. Pictures are read again soon after they are written, so neither
-// conversion gains from that; they are for copies that nobody is waiting for.
+// conversion gains from that; they are for copies that nobody is waiting for. Both need SSE.
 void copy_stream_mmx(u8* target, const u8* source, int count);
 void copy_stream_sse(u8* target, const u8* source, int count);
 

@@ -118,6 +118,9 @@ bool install_planning_methods(const planning_context& context, std::optional<int
         if (!has_first_pass && !check_analysed_records(context)) return false;
         plan.multipass_mode = pass_mode::second;
         plan.methods = &planning_second_pass;
+    } else if (has_first_pass) {
+        context.host.err_printf("Cannot write the second-pass data");
+        return false;
     } else if (plan.multipass_mode == pass_mode::first) {
         first.open_for_writing();
         plan.methods = &planning_first_pass;

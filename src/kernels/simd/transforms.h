@@ -1,4 +1,5 @@
-// The 8 x 8 transforms in 16-bit lanes.
+// The 8 x 8 transforms in 16-bit lanes. A factor above 1/2 is applied as x + x * (factor - 1):
+// doubling x first would wrap on full-contrast residuals, and wreck the block.
 #pragma once
 
 #include "kernels/block.h"
@@ -41,10 +42,10 @@ KOVRA_INLINE flow<L> load_rows(const block& values, int first_row) {
 /// Leaves out every multiplication that the quantiser's reciprocals can make up for.
 template <class L>
 KOVRA_INLINE flow<L> forward_flow(const flow<L>& x) {
-    constexpr int cos_4_less_1 = -19195;   // cos(pi/4) - 1
-    constexpr int sin_2 = 25080;           // sin(pi/8)
-    constexpr int secant_2_less_1 = 5400;  // 1 / cos(pi/8) - 1
-    constexpr int tan_2 = 27146;           // tan(pi/8)
+    constexpr int cos_4_less_1 = -19195;        // cos(pi/4) - 1
+    constexpr int twice_sin_2_less_1 = -15376;  // 2 sin(pi/8) - 1
+    constexpr int secant_2_less_1 = 5400;       // 1 / cos(pi/8) - 1
+    constexpr int tan_2 = 27146;                // tan(pi/8)
     const auto add = [](words<L> a, words<L> b) KOVRA_INLINE_LAMBDA { return add_saturated(a, b); };
     const auto sub = [](words<L> a, words<L> b)
                          KOVRA_INLINE_LAMBDA { return subtract_saturated(a, b); };
@@ -60,7 +61,7 @@ KOVRA_INLINE flow<L> forward_flow(const flow<L>& x) {
     const auto z1 = add(z, scaled(z, cos_4_less_1));
 
     const auto o10 = add(t4, t5), o11 = add(t5, t6), o12 = add(t6, t7);
-    const auto m5 = scaled(o11 + o11, sin_2);
+    const auto m5 = add(o11, scaled(o11, twice_sin_2_less_1));
     const auto m7 = add(t7, scaled(t7, secant_2_less_1));
     const auto p = sub(m7, m5), q = add(m5, m7);
     const auto r6 = add(o12, scaled(o10, tan_2));
@@ -144,7 +145,7 @@ KOVRA_INLINE flow<L> inverse_column_flow(const flow<L>& x) {
     constexpr int tan_1 = 13036;          // tan(pi/16)
     constexpr int tan_2 = 27146;          // tan(2 pi/16)
     constexpr int tan_3_less_1 = -21746;  // tan(3 pi/16) - 1
-    constexpr int half_cos_4 = 23170;     // cos(pi/4) / 2
+    constexpr int cos_4_less_1 = -19196;  // cos(pi/4) - 1
 
     const auto tm765 = scaled(x[3], tan_3_less_1) + x[3] - x[5];
     const auto tp765 = scaled(x[5], tan_3_less_1) + x[5] + x[3];
@@ -152,7 +153,7 @@ KOVRA_INLINE flow<L> inverse_column_flow(const flow<L>& x) {
     const auto tp17 = scaled(x[7], tan_1) + x[1];
     const auto u = tp17 - tp765, w = tm17 + tm765;
     const auto b0 = tp17 + tp765, b3 = tm17 - tm765;
-    const auto b1 = scaled((u + w) << 1, half_cos_4), b2 = scaled((u - w) << 1, half_cos_4);
+    const auto b1 = scaled(u + w, cos_4_less_1) + u + w, b2 = scaled(u - w, cos_4_less_1) + u - w;
 
     const auto tm26 = scaled(x[2], tan_2) - x[6];
     const auto tp26 = scaled(x[6], tan_2) + x[2];
