@@ -134,7 +134,7 @@ bool install_start_picture(encoder_instance& encoder, const start_picture_record
 /// Planning comes last, so that a start that fails leaves no empty first pass behind.
 bool start_planning(encoder_instance& encoder, const start_picture_record* start) {
     // The thread only waits until the first frame is handed over.
-    if (!encoder.encoder_thread.start(encoder_thread_start, &encoder)) {
+    if (!encoder.encoder_thread.start(encoder_thread_start, &encoder, thread::stack::full)) {
         return fail(encoder.host, "Cannot create the encoder thread");
     }
     if (install_planning_methods(encoder.planning_context(),

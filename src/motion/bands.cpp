@@ -47,6 +47,7 @@ const mb_info& estimate_macroblock(const motion_state& motion, const motion_cont
     mb_info* const mb = &context.macroblocks.mb_info_array[index];
     mb_P_info& co_located = context.macroblocks.mb_P_info_array[index];
 
+    prefetch_macroblocks(geometry, context.pictures.current_picture.source_planes, column, row);
     analyse_macroblock(*mb, context.kernels, geometry,
                        context.pictures.current_picture.source_planes, place,
                        {.allows_field_dct = !picture.frame_pred_frame_dct,
@@ -81,7 +82,7 @@ struct me_band {
     thread worker;
 };
 
-void estimate_band(me_band& band) {
+[[gnu::noinline]] void estimate_band(me_band& band) {
     const auto magnitude = [](int component) { return component < 0 ? ~component : component; };
     band_results results{};  // Not in the band's record, which shares cache lines with others.
     for (int row = band.first_row; row < band.end_row; ++row) {
@@ -102,15 +103,9 @@ void estimate_band(me_band& band) {
     band.results = results;
 }
 
-/// Threads whose stacks lie at the same offset in 64 KiB evict each other's cache lines on some
-/// processors, so each band works at a depth of its own.
 template <int Depth>
 void band_thread(void* band) {
-    constexpr int page_size = 4096;
-    volatile u8 reserve[Depth];
-    for (int offset = Depth - 1; offset >= 0; offset -= page_size) reserve[offset] = 0;
-    estimate_band(*static_cast<me_band*>(band));
-    reserve[0] = reserve[Depth - 1];
+    call_at_stack_depth<Depth>([band] { estimate_band(*static_cast<me_band*>(band)); });
 }
 
 constexpr thread::routine band_thread_20k = band_thread<20508>;
@@ -140,7 +135,8 @@ band_results estimate_picture_bands(const motion_state& motion, const motion_con
         band.end_row = index == count - 1 ? context.geometry.mb_height : band.first_row + rows;
         const thread::routine routine = band_threads[index % band_threads.size()];
         // With fewer rows than bands the last band has them all, and there is nothing to share.
-        if (index == 0 || rows == 0 || !band.worker.start(routine, &band)) routine(&band);
+        if (index == 0 || rows == 0 || !band.worker.start(routine, &band, thread::stack::modest))
+            routine(&band);
     }
 
     band_results merged{};

@@ -32,6 +32,23 @@ struct picture_geometry {
     }
 };
 
+/// A walk along a row of macroblocks reads too many lines at once for the processor to foresee.
+/// Each call fetches a quarter of the lines of the four macroblocks after the next ones.
+[[gnu::always_inline]] inline void prefetch_macroblocks(const picture_geometry& geometry,
+                                                        const planes& samples, int column,
+                                                        int row) {
+    const int x = 16 * (column & ~3) + 128;
+    const int y = 16 * row + 4 * (column & 3) + (x >= geometry.width16 ? 16 : 0);
+    if (y >= geometry.height16) return;
+    const int wrapped = x % geometry.width16;
+    for (int line = 0; line < 4; ++line)
+        __builtin_prefetch(samples.y + geometry.luma_offset(wrapped, y + line));
+    for (int line = 0; line < 4; line += 2) {
+        __builtin_prefetch(samples.cb + geometry.chroma_offset(wrapped, y + line));
+        __builtin_prefetch(samples.cr + geometry.chroma_offset(wrapped, y + line));
+    }
+}
+
 /// An interlaced frame holds whole pairs of macroblock rows (13818-2, 6.3.3).
 constexpr picture_geometry make_geometry(int horizontal_size, int vertical_size,
                                          bool progressive_sequence, chroma_sampling chroma_format) {

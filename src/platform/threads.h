@@ -15,8 +15,11 @@ public:
     thread& operator=(const thread&) = delete;
     ~thread() { join(); }
 
+    /// A thread that never calls the host needs little stack, and then starts in half the time.
+    enum class stack { full, modest };
+
     /// Runs `body(argument)` on a new thread. False when the system refuses one.
-    [[nodiscard]] bool start(routine body, void* argument);
+    [[nodiscard]] bool start(routine body, void* argument, stack size);
 
     /// Waits for the thread to end. Does nothing when none was started.
     void join();
@@ -30,6 +33,20 @@ private:
     void* argument_ = nullptr;
     std::uintptr_t handle_ = 0;
 };
+
+/// Threads whose frames lie at the same offset in 64 KiB evict each other's cache lines on some
+/// processors, and Windows aligns all stacks so; `work`, which is not inlined, can be moved away.
+/// POSIX stacks are staggered by their guard pages, and a deep one is paged out at every exit.
+template <int Depth, class Work>
+void call_at_stack_depth(Work work) {
+#ifdef _WIN32
+    u8 reserve[Depth];
+    work();
+    asm volatile("" : : "r"(reserve));
+#else
+    work();
+#endif
+}
 
 /// A counting semaphore. What a thread wrote before `release` is visible after the matching `wait`.
 class semaphore {

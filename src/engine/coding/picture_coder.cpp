@@ -77,7 +77,12 @@ private:
         const motion_context& scene = context_.scene;
         const picture_geometry& geometry = scene.geometry;
         const bool me_ahead = context_.motion.settings.me_ahead;
-        if (!me_ahead) estimate_macroblock_motion(context_.motion, scene, picture_, column, row);
+        if (me_ahead) {
+            prefetch_macroblocks(geometry, scene.pictures.current_picture.source_planes, column,
+                                 row);
+        } else {
+            estimate_macroblock_motion(context_.motion, scene, picture_, column, row);
+        }
 
         const int luma = geometry.luma_offset(16 * column, 16 * row);
         const int chroma = geometry.chroma_offset(16 * column, 16 * row);

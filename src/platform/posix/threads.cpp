@@ -20,12 +20,17 @@ struct thread_entry {
     }
 };
 
-bool thread::start(routine body, void* argument) {
+bool thread::start(routine body, void* argument, stack size) {
     static_assert(sizeof(pthread_t) == sizeof handle_);
     body_ = body;
     argument_ = argument;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    // The C library keeps small stacks for reuse, while a few full ones overflow its cache.
+    if (size == stack::modest) pthread_attr_setstacksize(&attributes, 1 << 20);
     pthread_t created{};
-    if (pthread_create(&created, nullptr, thread_entry::run, this) != 0) body_ = nullptr;
+    if (pthread_create(&created, &attributes, thread_entry::run, this) != 0) body_ = nullptr;
+    pthread_attr_destroy(&attributes);
     handle_ = created;
     return joinable();
 }

@@ -26,7 +26,8 @@ struct thread_entry {
     }
 };
 
-bool thread::start(routine body, void* argument) {
+// The default stack is small already.
+bool thread::start(routine body, void* argument, stack /*size*/) {
     body_ = body;
     argument_ = argument;
     handle_ = reinterpret_cast<std::uintptr_t>(
