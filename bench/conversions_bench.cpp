@@ -52,7 +52,7 @@ void add_layout(const layout& format) {
         });
     if (format.is_output)
         timings::add("out " + format.name, [=] {
-            convert_output_picture(target, planar, chroma_structure::progressive, cpu_flags);
+            convert_output_picture(target, planar, chroma_structure_frame, cpu_flags);
         });
 }
 

@@ -73,8 +73,9 @@ void dispatch_input_conversion(planar_picture area, const host_picture& source, 
         convert_planar(area, source, crop_x, options.progressive);
     }
     if (options.field_drop) {
-        for (const plane_view& plane : plane_views(area))
+        for (const plane_view& plane : plane_views(area)) {
             rebuild_odd_rows(plane.samples, plane.stride, plane.width, plane.height);
+        }
     }
     empty_mmx_state();
 }
@@ -91,8 +92,9 @@ bool convert_input_picture(const planar_picture& target, const host_picture& sou
     planar_picture area = target;
     area.width = std::min(target.width, source.width);
     area.height = std::min(target.height, source.height);
-    if (area.width > 0 && area.height > 0)
+    if (area.width > 0 && area.height > 0) {
         dispatch_input_conversion(area, source, (source.width - area.width) / 2, options);
+    }
     return true;
 }
 

@@ -21,8 +21,9 @@ struct source_plane {
 using plane_converter = void (*)(const plane_view& target, const source_plane& source);
 
 void copy_plane(const plane_view& target, const source_plane& source) {
-    for (int row = 0; row < source.rows; ++row)
+    for (int row = 0; row < source.rows; ++row) {
         copy_row_mmx(target.line(row), source.line(row), target.width);
+    }
 }
 
 /// Each row lies a quarter of the way from its source row to that one's neighbour.

@@ -30,24 +30,25 @@ int conversion_level(u32 cpu_flags) {
 
 display::walk walk_of(chroma_sampling format, chroma_structure structure) {
     if (format == chroma_sampling::yuv422) return display::walk::of_422;
-    if (structure == chroma_structure::interlaced) return display::walk::of_420field;
-    return structure == chroma_structure::deinterlace ? display::walk::of_420deint
-                                                      : display::walk::of_420frame;
+    if (structure == chroma_structure_field) return display::walk::of_420field;
+    return structure == chroma_structure_deinterlace ? display::walk::of_420deint
+                                                     : display::walk::of_420frame;
 }
 
 void copy_plane(const display::target_rows& target, const plane_view& source,
                 chroma_structure structure) {
-    const bool deinterlaces = structure == chroma_structure::deinterlace;
+    const bool deinterlaces = structure == chroma_structure_deinterlace;
     const int rows = deinterlaces ? source.height & ~1 : source.height;
-    for (int row = 0; row < rows; row += deinterlaces ? 2 : 1)
+    for (int row = 0; row < rows; row += deinterlaces ? 2 : 1) {
         copy_row_mmx(target.pixels + row * target.stride, source.line(row), source.width);
+    }
     if (deinterlaces) rebuild_odd_rows(target.pixels, target.stride, source.width, rows);
 }
 
 /// From 4:2:2 to 4:2:0 by leaving rows out; an interlaced picture keeps rows of both fields.
 void thin_plane(const display::target_rows& target, const plane_view& source,
                 chroma_structure structure) {
-    const bool by_fields = structure == chroma_structure::interlaced;
+    const bool by_fields = structure == chroma_structure_field;
     const int rows = by_fields ? source.height / 4 * 2 : source.height / 2;
     for (int row = 0; row < rows; ++row) {
         copy_row_mmx(target.pixels + row * target.stride,

@@ -6,7 +6,11 @@
 namespace kovra {
 
 /// How the chroma rows of a 4:2:0 picture belong to its luma rows.
-enum class chroma_structure { progressive = 0, interlaced = 1, deinterlace = 2 };
+enum chroma_structure {
+    chroma_structure_frame = 0,
+    chroma_structure_field = 1,
+    chroma_structure_deinterlace = 2
+};
 
 /// Writes the area that both pictures have and nothing else; `target.flags` is the caller's. False,
 /// with nothing written, when the FourCC is no output layout. `cpu_flags` holds only what this

@@ -21,8 +21,9 @@ enum class walk { of_420frame, of_420field, of_420deint, of_422 };
 template <class Family, class L>
 void convert_row(u8* target, const source_row row, int width) {
     int x = 0;
-    for (; x + L::width <= width; x += L::width)
+    for (; x + L::width <= width; x += L::width) {
         Family::template write<L>(target + x * Family::pixel_bytes, row.from(x));
+    }
     if (x == width) return;
     u8 tail[L::width * Family::pixel_bytes];
     Family::template write<L>(tail, row.from(x));

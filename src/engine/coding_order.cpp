@@ -82,8 +82,9 @@ bool code_reference_and_b_pictures(encoder_instance& encoder, queue_index refere
         if (!code_b_picture(encoder, previous, position)) return false;
         if (!queue[index]->is(buffer_kept)) release_frame_buffer(queue, index);
     }
-    for (queue_index index = previous; index != reference; ++index)
+    for (queue_index index = previous; index != reference; ++index) {
         release_frame_buffer(queue, index);
+    }
     return true;
 }
 
@@ -103,7 +104,7 @@ bool advance_coding_order(encoder_instance& encoder, queue_index newest, bool fl
         if (!code_reference_and_b_pictures(encoder, newest - choice->frames_back, choice->type)) {
             return false;
         }
-        retire_coded_entries(plan.ring(), choice->entry);
+        plan.methods->retire_plan_entries(plan.ring(), choice->entry);
     }
     return true;
 }

@@ -33,8 +33,8 @@ void deliver_preview(const encoder_instance& encoder, preview_request& request,
                      const planar_picture& picture) {
     if (request.descriptor() == nullptr) return;
     const chroma_structure structure = encoder.settings.picture.progressive_frame
-                                           ? chroma_structure::progressive
-                                           : chroma_structure::interlaced;
+                                           ? chroma_structure_frame
+                                           : chroma_structure_field;
     request.hand_back(convert_output_picture(*request.descriptor(), picture, structure,
                                              encoder.conversion_flags));
 }

@@ -26,8 +26,9 @@ bool code_the_rest(encoder_instance& encoder, bool abort) {
     }
     if (abort) return true;
     if (!flush_held_frames(encoder)) return false;
-    if (encoder.settings.write_sequence_end_code)
+    if (encoder.settings.write_sequence_end_code) {
         host_start_code(encoder.writer, notice_sequence_end);
+    }
     return true;
 }
 
@@ -52,10 +53,10 @@ void release_run(encoder_instance& encoder) {
 }  // namespace
 
 void stop_encoder_thread(encoder_instance& encoder) {
-    if (!encoder.encoder_thread.joinable()) return;
+    if (!encoder.encoder_thread_handle.joinable()) return;
     encoder.quit_flag = true;
     encoder.queue.sem_frames_queued.release();
-    encoder.encoder_thread.join();
+    encoder.encoder_thread_handle.join();
 }
 
 void finish_encoder(encoder_instance& encoder, bool abort) {

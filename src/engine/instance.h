@@ -59,7 +59,7 @@ struct encoder_instance {
     kovra::stream_marks marks;
 
     kovra::i64 start_time;  ///< In seconds.
-    kovra::thread encoder_thread;
+    kovra::thread encoder_thread_handle;
 
     kovra::planning_context planning_context() { return {host, planning, rate}; }
 };

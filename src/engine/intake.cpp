@@ -112,15 +112,18 @@ int queue_input_frame(encoder_instance& encoder, host_picture picture, u32 frame
     }
     frame_extras extras = read_extras(frame_flags, extra);
     const bool has_previews = frame_flags & (frame_preview_source | frame_preview_recon);
-    if ((frame_flags & frame_convert_only) && has_previews)
+    if ((frame_flags & frame_convert_only) && has_previews) {
         return convert_only(encoder, picture, extras);
+    }
 
     const bool is_frame = picture.source != nullptr || !(frame_flags & frame_parameters);
     const bool has_data = is_frame && !(frame_flags & frame_no_data);
-    if (has_data && !check_host_picture(encoder.host, picture))
+    if (has_data && !check_host_picture(encoder.host, picture)) {
         return turn_away(extras, kovra_failed);
-    if (drops_frame(encoder.intake, encoder.settings.frame_drop_period))
+    }
+    if (drops_frame(encoder.intake, encoder.settings.frame_drop_period)) {
         return encoder.encoder_error;
+    }
     if (!is_frame) return turn_away(extras, encoder.encoder_error);
 
     frame_buffer* const buffer = wait_for_buffer(encoder);

@@ -100,7 +100,8 @@ void start_gop(encoder_instance& encoder) {
     const encoder_settings& settings = encoder.settings;
     const i64 first_frame = encoder.counters.gop_start_count;
     const i64 time_code_frame = first_frame + encoder.planning.frame_offset;
-    const bool is_requested = (get_gop_flags(encoder.planning, first_frame) & 3) != 0;
+    const u32 gop_flags = encoder.planning.methods->gop_flags_of(encoder.planning, first_frame);
+    const bool is_requested = (gop_flags & 3) != 0;
     host_gop_start(encoder.writer,
                    {.closed = is_requested ? 1U : 0U,
                     .time_code_frame = static_cast<u32>(time_code_frame),

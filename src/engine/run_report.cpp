@@ -64,8 +64,9 @@ void print_run_report(const encoder_instance& encoder, int seconds) {
         print("   Skipped = %d frames, RC_requested = %d", statistics.skipped_pictures,
               encoder.planning.rc_requested);
     }
-    for (int type = 0; type < 3; ++type)
+    for (int type = 0; type < 3; ++type) {
         print_picture_totals(print, "IPB"[type], statistics.by_type[type]);
+    }
     print_picture_totals(print, ':', statistics.all);
     print("   Total time: %d seconds (%02d:%02d:%02d), time per frame: %.3f seconds.", seconds,
           seconds / 3600, seconds / 60 % 60, seconds % 60,

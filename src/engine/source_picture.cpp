@@ -18,8 +18,9 @@ const frame_buffer* nearest_earlier_picture(frame_queue& queue, queue_index inde
 }
 
 void copy_lines(const plane_view& target, const plane_view& source) {
-    for (int y = 0; y < target.height; ++y)
+    for (int y = 0; y < target.height; ++y) {
         std::copy_n(source.line(y), target.width, target.line(y));
+    }
 }
 
 /// An interlaced picture would flicker between its two moments, so only the later field is held.

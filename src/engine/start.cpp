@@ -56,8 +56,9 @@ bool allocate_pictures(encoder_instance& encoder) {
     macroblocks.mb_info_array = host_new_array<mb_info>(host, encoder.geometry.mb_count);
     if (!macroblocks.mb_info_array) return fail(host, "V014:Cannot allocate memory for mb info");
     macroblocks.mb_P_info_array = host_new_array<mb_P_info>(host, encoder.geometry.mb_count);
-    if (!macroblocks.mb_P_info_array)
+    if (!macroblocks.mb_P_info_array) {
         return fail(host, "V015:Cannot allocate memory for mb_P info");
+    }
 
     frame_queue& queue = encoder.queue;
     if (!allocate_pool(queue, host, encoder.geometry, encoder.settings.gop.p_frame_distance)) {
@@ -91,8 +92,9 @@ bool set_up_coding(encoder_instance& encoder) {
 bool allocate_planning(encoder_instance& encoder) {
     const host_services& host = encoder.host;
     encoder.planning.v_content_ptr = host_new<v_content>(host);
-    if (!encoder.planning.v_content_ptr)
+    if (!encoder.planning.v_content_ptr) {
         return fail(host, "V000:Cannot allocate memory for v_content");
+    }
     encoder.intake.vcsd_ptr = vcsd_new(encoder.geometry, host);
     return encoder.intake.vcsd_ptr || fail(host, "V000:Cannot allocate memory for vcsd");
 }
@@ -134,7 +136,7 @@ bool install_start_picture(encoder_instance& encoder, const start_picture_record
 /// Planning comes last, so that a start that fails leaves no empty first pass behind.
 bool start_planning(encoder_instance& encoder, const start_picture_record* start) {
     // The thread only waits until the first frame is handed over.
-    if (!encoder.encoder_thread.start(encoder_thread_start, &encoder, thread::stack::full)) {
+    if (!encoder.encoder_thread_handle.start(encoder_thread_start, &encoder, thread::stack::full)) {
         return fail(encoder.host, "Cannot create the encoder thread");
     }
     if (install_planning_methods(encoder.planning_context(),

@@ -163,7 +163,7 @@ int32_t kovraVideoGetMaxBitrate(encoder_instance* encoder) {
 
 int32_t kovraVideoDone(encoder_instance* encoder, int32_t abort) {
     // A run that never started, or has ended, has nothing to finish.
-    if (encoder->encoder_thread.joinable()) finish_encoder(*encoder, abort != 0);
+    if (encoder->encoder_thread_handle.joinable()) finish_encoder(*encoder, abort != 0);
     return 0;
 }
 

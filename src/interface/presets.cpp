@@ -36,6 +36,7 @@ constexpr type_preset type_presets[] = {
     {12, 15,  6000000,  8000000, 6000000, 112,   10,   720,  1,  false},  // DVD
 };
 
+constexpr auto& preset_intra_matrix = default_intra_matrix;
 constexpr std::array<u8, 64> preset_non_intra_matrix = {
     16, 16, 17, 19, 20, 21, 22, 23,
     16, 16, 18, 20, 21, 22, 23, 24,
@@ -61,7 +62,7 @@ void set_common_values(tarsk_settings& settings) {
     settings.vbv_initial_space = 25;
     settings.me_ahead = 1;
     settings.motion_search_flags = motion_search_flags_of(11, true);
-    std::ranges::copy(default_intra_matrix, settings.intra_quantiser_matrix);
+    std::ranges::copy(preset_intra_matrix, settings.intra_quantiser_matrix);
     std::ranges::copy(preset_non_intra_matrix, settings.non_intra_quantiser_matrix);
 }
 

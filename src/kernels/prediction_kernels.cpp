@@ -32,10 +32,12 @@ struct predictor {
 
     static void run(const u8* source, u8* target, int width, int height, int source_stride,
                     int target_stride) {
-        if (width < Level::width)
+        if (width < Level::width) {
             return strip<false>(source, target, height, source_stride, target_stride);
-        for (int x = 0; x < width; x += Level::width)
+        }
+        for (int x = 0; x < width; x += Level::width) {
             strip<true>(source + x, target + x, height, source_stride, target_stride);
+        }
     }
 };
 

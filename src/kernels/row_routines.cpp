@@ -19,8 +19,9 @@ void copy_stream(u8* target, const u8* source, int count) {
     copy_bytes_plain(target, source, done);
     for (; done + line <= count; done += line) {
         simd::prefetch_once(source + std::min(done + 8 * line, count - 1));
-        for (int offset = done; offset < done + line; offset += Step)
+        for (int offset = done; offset < done + line; offset += Step) {
             Move(target + offset, source + offset);
+        }
     }
     copy_bytes_plain(target + done, source + done, count - done);
     simd::fence_streams();

@@ -135,16 +135,18 @@ band_results estimate_picture_bands(const motion_state& motion, const motion_con
         band.end_row = index == count - 1 ? context.geometry.mb_height : band.first_row + rows;
         const thread::routine routine = band_threads[index % band_threads.size()];
         // With fewer rows than bands the last band has them all, and there is nothing to share.
-        if (index == 0 || rows == 0 || !band.worker.start(routine, &band, thread::stack::modest))
+        if (index == 0 || rows == 0 || !band.worker.start(routine, &band, thread::stack::modest)) {
             routine(&band);
+        }
     }
 
     band_results merged{};
     for (me_band& band : bands) {
         band.worker.join();
         merged.sums.add(band.results.sums);
-        for (const direction side : {forward, backward})
+        for (const direction side : {forward, backward}) {
             raise_to(merged.largest[side], band.results.largest[side]);
+        }
     }
     return merged;
 }

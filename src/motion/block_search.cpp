@@ -136,11 +136,13 @@ private:
 
     void take_steps() {
         constexpr int axial = Traits.axial_step;
-        if constexpr (Traits.diagonal_steps)
+        if constexpr (Traits.diagonal_steps) {
             step_around<false>({{{-2, -2}, {-2, 2}, {2, -2}, {2, 2}}});
+        }
         const xy before = best_;
-        if constexpr (axial != 0)
+        if constexpr (axial != 0) {
             step_around<is_filtered>({{{-axial, 0}, {axial, 0}, {0, -axial}, {0, axial}}});
+        }
         if constexpr (Traits.finish == last_step::none) return;
 
         // After a step, the better place most likely lies on the line of that step.

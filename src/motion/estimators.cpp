@@ -56,8 +56,9 @@ public:
         }
         const i64 intra_threshold =
             Member == member::zero_motion ? negligible_error : site_.search.intra_threshold;
-        if (choice_.error > activity && choice_.error >= intra_threshold)
+        if (choice_.error > activity && choice_.error >= intra_threshold) {
             return store_intra(activity);
+        }
         if (picture_.prediction_kind == prediction::forward_only) drop_idle_vector();
         store_choice();
     }
@@ -105,8 +106,9 @@ private:
             return;
         }
         if constexpr (by_sad) {
-            for (const direction side : {forward, backward})
+            for (const direction side : {forward, backward}) {
                 choice_.matches[side].frame.sad = site_.still_sad(side);
+            }
         }
         choose_frame_direction();
         // In a flat area the neighbour's vectors are the cheapest to send, and are favoured.
@@ -140,8 +142,9 @@ private:
     [[nodiscard]] xy forward_displacement() const {
         const mb_info* const left = site_.left;
         std::optional<xy> from_left = displacement_of(left, forward, 3);
-        if (Member == member::left_sad && from_left)
+        if (Member == member::left_sad && from_left) {
             return xy{left->mv[0][forward].x, left->mv[0][forward].y} >> 1;
+        }
         if (!blends) return from_left.value_or(xy{});
         if (from_left && left->motion_type == frame_motion::field) {
             from_left = rescaled_displacement(*left, site_.search.neighbour_field_scale);
@@ -219,8 +222,9 @@ private:
     }
 
     void choose_frame_direction() {
-        if constexpr (!by_sad)
+        if constexpr (!by_sad) {
             return take_least(choice_, {ssd(mb_forward), ssd(mb_backward), ssd(mb_interpolated)});
+        }
         const triple_sad sads = {
             choice_.matches[forward].frame.sad, choice_.matches[backward].frame.sad,
             site_.interpolated(site_.kernels().sad_bidir, choice_, frame_motion::frame)};

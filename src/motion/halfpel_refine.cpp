@@ -14,8 +14,9 @@ constexpr std::array<xy, 9> halfpel_offset_table = {
 block_match refine_inside(const kernel_table& kernels, const u8* luma, const block_query& query,
                           xy position) {
     alignas(32) u8 packed[16 * 16];
-    for (int y = 0; y < query.rows; ++y)
+    for (int y = 0; y < query.rows; ++y) {
         std::memcpy(packed + 16 * y, query.block + y * query.stride, 16);
+    }
     halfpel_planes around;
     kernels.build_halfpel_planes(block_at(luma, query.stride, position - xy{2, 2}).pixels,
                                  query.stride, around, query.rows);

@@ -100,8 +100,9 @@ struct macroblock_site {
 
     [[nodiscard]] int ssd(const motion_choice& choice, u8 directions,
                           frame_motion motion_type) const {
-        if (directions == mb_interpolated)
+        if (directions == mb_interpolated) {
             return interpolated(kernels().ssd_bidir, choice, motion_type);
+        }
         const direction side = directions == mb_forward ? forward : backward;
         const reference_match& match = choice.matches[side];
         if (motion_type == frame_motion::frame) {

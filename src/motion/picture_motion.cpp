@@ -25,9 +25,10 @@ void set_field_scales(motion_state& motion, const picture_parameters& picture) {
     const int lead = motion.settings.topfirst ? 1 : -1;
     motion.neighbour_field_scale = {ratio(past, past - lead), ratio(past, past + lead)};
     motion.field_search_scale[forward] = {ratio(past - lead, past), ratio(past + lead, past)};
-    if (is_b)
+    if (is_b) {
         motion.field_search_scale[backward] = {ratio(future + lead, future),
                                                ratio(future - lead, future)};
+    }
 }
 
 /// No vector may exceed the f_code that the header is going to carry.

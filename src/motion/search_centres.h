@@ -46,8 +46,9 @@ inline std::optional<search_start> temporal_start(const macroblock_site& site, d
     constexpr int slow_motion = 13;
     const xy vector = {site.co_located.p_mv[forward].x, site.co_located.p_mv[forward].y};
     if (site.co_located.p_macroblock_type != mb_forward ||
-        city_block_distance(vector, {}) > slow_motion)
+        city_block_distance(vector, {}) > slow_motion) {
         return std::nullopt;
+    }
 
     const picture_parameters& picture = site.search.picture;
     const int half_frames = 2 * (picture.held_b_count + 1);

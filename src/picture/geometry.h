@@ -41,8 +41,9 @@ struct picture_geometry {
     const int y = 16 * row + 4 * (column & 3) + (x >= geometry.width16 ? 16 : 0);
     if (y >= geometry.height16) return;
     const int wrapped = x % geometry.width16;
-    for (int line = 0; line < 4; ++line)
+    for (int line = 0; line < 4; ++line) {
         __builtin_prefetch(samples.y + geometry.luma_offset(wrapped, y + line));
+    }
     for (int line = 0; line < 4; line += 2) {
         __builtin_prefetch(samples.cb + geometry.chroma_offset(wrapped, y + line));
         __builtin_prefetch(samples.cr + geometry.chroma_offset(wrapped, y + line));

@@ -50,8 +50,9 @@ KOVRA_INLINE std::array<Vector, Count> load_members(const typename Vector::lane*
                                                     int stride = Vector::count) {
     std::array<Vector, Count> group;
     KOVRA_UNROLL
-    for (std::size_t index = 0; index < Count; ++index)
+    for (std::size_t index = 0; index < Count; ++index) {
         group[index] = Vector::load(records + index * stride);
+    }
     return shuffle<Vector::count>(group);
 }
 

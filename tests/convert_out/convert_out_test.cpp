@@ -213,13 +213,12 @@ TEST(OutputConversion, PlanarLayoutsCopyThinOrDeinterlaceAndAreClipped) {
         const bool is_422 = variant % 2 == 1;
         const bool swaps = variant / 2 % 2 == 1;
         const auto structure = static_cast<chroma_structure>(variant / 4);
-        const bool deinterlaces = structure == chroma_structure::deinterlace;
+        const bool deinterlaces = structure == chroma_structure_deinterlace;
         picture source = random_picture(32, 16, is_422, random);
         picture actual(40, 20);
         picture expected = actual;
         for (int y = 0; y < 16; ++y) {
-            const int thinned =
-                y / 2 * 2 - (structure == chroma_structure::interlaced ? y / 2 % 2 : 0);
+            const int thinned = y / 2 * 2 - (structure == chroma_structure_field ? y / 2 % 2 : 0);
             for (int x = 0; x < 32; ++x) {
                 const pixel p = source_pixel(
                     source, deinterlaces ? walk::of_420deint : walk::of_420frame, x, y, 16);

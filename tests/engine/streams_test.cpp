@@ -45,6 +45,7 @@ const configuration configurations[] = {
     {"one_macroblock_wide", video_type_mpeg2, 16, 128, 16,
      [](auto& s) { set_fixed_quantiser(s, 1); }},
     {"widest_mpeg1", video_type_mpeg1, 4094, 16, 5},
+    {"tallest_mpeg1", video_type_mpeg1, 16, 4094, 5},
     {"one_picture", video_type_dvd, 64, 64, 1},
     {"two_pictures", video_type_dvd, 64, 64, 2},
     {"intra_only", video_type_mpeg2, 64, 64, 6, [](auto& s) { set_gop(s, 1, 1); }},
@@ -54,8 +55,7 @@ const configuration configurations[] = {
     {"constant_rate", video_type_dvd, 176, 144, 30, [](auto& s) { set_constant_rate(s, 4e5); }},
     {"starved", video_type_mpeg2, 176, 144, 30, [](auto& s) { set_constant_rate(s, 2e5); },
      content::noise},
-    {"starved_mpeg1", video_type_mpeg1, 176, 144, 30, [](auto& s) { set_constant_rate(s, 2e5); },
-     content::noise},
+
     {"fixed_quantiser_mpeg1", video_type_mpeg1, 96, 64, 16,
      [](auto& s) { set_fixed_quantiser(s, 4); }},
     {"progressive_sequence", video_type_mpeg2, 96, 80, 16,
@@ -144,6 +144,38 @@ TEST(Streams, VerifierSeesARateThatIsWrong) {
     EXPECT_GT(verify_buffer(stream).underflows, 0);
     stream.bit_rate *= 1.5;
     EXPECT_GT(verify_buffer(stream).overflows, 0);
+}
+
+TEST(Streams, TheLargestBufferIsKeptAndThePeakRateIsKnown) {
+    encode_job job{preset(video_type_mpeg2, 32, 32)};
+    set_422(job.settings);
+    set_constant_rate(job.settings, 9e7);
+    job.settings.level = level_high;
+    job.settings.vbv_buffer_size = 2880;
+    const encode_result result = encode(job, make_clip(32, 32, {{.frames = 12}}));
+    const buffer_verdict verdict = verify_buffer(parse_stream(result.stream));
+    EXPECT_EQ(verdict.underflows + verdict.overflows, 0);
+    EXPECT_NEAR(verdict.delivered_rate / 9e7, 1, 0.01);
+    EXPECT_NEAR(result.max_bit_rate, 8.0 * result.stream.size() * 25 / 12, 1);
+}
+
+TEST(Streams, ARateThatCannotBeKeptIsWarnedOf) {
+    encode_job job{preset(video_type_vcd, 176, 144)};
+    set_constant_rate(job.settings, 2e5);
+    const encode_result result =
+        encode_and_verify(job, make_clip(176, 144, {{.frames = 30, .kind = content::noise}}));
+    EXPECT_GT(verify_buffer(parse_stream(result.stream)).underflows, 0);
+    EXPECT_THAT(host.warnings, Contains(HasSubstr("V022:vbv_delay underflow!")));
+    EXPECT_THAT(host.information, Contains(HasSubstr("Skipped = ")));
+}
+
+TEST(Streams, EasyPicturesArePaddedOnRequest) {
+    encode_job job{preset(video_type_dvd, 64, 64)};
+    set_average_rate(job.settings, 1e6, 2e6);
+    const clip frames = make_clip(64, 64, {{.frames = 25, .kind = content::flat}});
+    EXPECT_LT(8 * encode(job, frames).stream.size(), 1e5);
+    job.settings.min_picture_percent = 50;
+    EXPECT_GT(8 * encode_and_verify(job, frames).stream.size(), 4e5);
 }
 
 TEST(Streams, NoticesAndRecordsAgreeWithTheBytes) {

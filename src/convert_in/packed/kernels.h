@@ -36,18 +36,20 @@ KOVRA_INLINE void convert_step(const row_unit<Rows>& unit, int pair) {
         Family::template chroma<chroma_plane::cb>(rows.cb...).store(unit.cb + pair);
         Family::template chroma<chroma_plane::cr>(rows.cr...).store(unit.cr + pair);
     };
-    if constexpr (Rows == 1)
+    if constexpr (Rows == 1) {
         store_chroma(read_row(0));
-    else
+    } else {
         store_chroma(read_row(0), read_row(1));
+    }
 }
 
 /// At least one step's pairs. The last step overlaps the one before it.
 template <class Family, class L, std::size_t Rows>
 void convert_steps(const row_unit<Rows> unit, int pairs) {
     const int last = pairs - L::width;
-    for (int pair = 0; pair < pairs; pair += L::width)
+    for (int pair = 0; pair < pairs; pair += L::width) {
         convert_step<Family, L>(unit, pair < last ? pair : last);
+    }
 }
 
 /// Rows shorter than a step go through copies that are long enough.

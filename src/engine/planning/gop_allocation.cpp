@@ -159,8 +159,9 @@ void spend_overflow(look_ahead pictures, const buffer_outlook& buffer) {
 void allocate_gop_bits(look_ahead pictures, const rate_control& rate, double budget) {
     const int mb_count = rate.settings.mb_count;
     double header_bits = 0;
-    for (const v_content_entry* entry : pictures)
+    for (const v_content_entry* entry : pictures) {
         header_bits += mb_count * entry->entry_header_bits;
+    }
     const double texture_bits = header_bits < budget ? budget - header_bits : budget;
 
     per_type<double> weights{};

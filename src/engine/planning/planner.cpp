@@ -11,9 +11,9 @@
 namespace kovra {
 namespace {
 
-constexpr planning_methods planning_one_pass = {plan_look_ahead, decide_picture_type,
-                                                detect_scene_change_after_me, bit_target_one_pass,
-                                                finish_planned_picture};
+constexpr planning_methods planning_one_pass = {
+    plan_look_ahead,     decide_picture_type,    get_gop_flags,       detect_scene_change_after_me,
+    bit_target_one_pass, finish_planned_picture, retire_coded_entries};
 
 // The first pass
 
@@ -43,9 +43,9 @@ void write_first_pass_record(const planning_context& context, const planned_pict
     finish_planned_picture(context, picture);
 }
 
-constexpr planning_methods planning_first_pass = {plan_look_ahead, decide_picture_type,
-                                                  detect_scene_change_after_me, bit_target_one_pass,
-                                                  write_first_pass_record};
+constexpr planning_methods planning_first_pass = {
+    plan_look_ahead,     decide_picture_type,     get_gop_flags,       detect_scene_change_after_me,
+    bit_target_one_pass, write_first_pass_record, retire_coded_entries};
 
 // The second pass
 
@@ -95,8 +95,9 @@ std::optional<reference_choice> take_picture_type_second_pass(const planning_con
 }
 
 constexpr planning_methods planning_second_pass = {
-    plan_look_ahead_second_pass, take_picture_type_second_pass, store_picture_statistics,
-    bit_target_second_pass, finish_planned_picture};
+    plan_look_ahead_second_pass, take_picture_type_second_pass, get_gop_flags,
+    store_picture_statistics,    bit_target_second_pass,        finish_planned_picture,
+    retire_coded_entries};
 
 }  // namespace
 

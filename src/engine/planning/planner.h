@@ -10,6 +10,7 @@
 
 namespace kovra {
 
+struct planner;
 struct planning_context;
 
 /// The frame that becomes the next reference picture.
@@ -33,11 +34,13 @@ struct planning_methods {
     /// a reference.
     std::optional<reference_choice> (*choose_picture_type)(const planning_context& context,
                                                            int held, bool flush);
+    u32 (*gop_flags_of)(const planner& plan, i64 frame);
     /// Takes note of the picture's motion estimation. True turns a P picture into an I picture.
     bool (*check_scene_change)(const planning_context& context, const planned_picture& picture,
                                bool permitted);
     i64 (*picture_bit_target)(const planning_context& context, const planned_picture& picture);
     void (*after_picture)(const planning_context& context, const planned_picture& picture);
+    void (*retire_plan_entries)(v_content& ring, int index);
 };
 
 enum class pass_mode : int { single = 0, first = 1, second = 2 };

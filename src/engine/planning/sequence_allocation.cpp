@@ -202,8 +202,9 @@ void vbv_correct_allocation(std::span<allocation_entry> list, const allocation_b
         const i64 removed = scale_marked_runs(list, buffer.refill, low);
         const i64 share = removed / std::ranges::count(list, false, &allocation_entry::ae_marked);
         for (allocation_entry& entry : list) {
-            if (!entry.ae_marked)
+            if (!entry.ae_marked) {
                 entry.ae_bits = truncated(static_cast<double>(entry.ae_bits + share));
+            }
         }
         if (!underflows(list, buffer)) return;
     }

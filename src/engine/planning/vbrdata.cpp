@@ -79,8 +79,9 @@ i32 vbrdata_control(host_stream* object, u32 channel, u32 request, void* record,
 }
 
 void vbrdata_close(host_stream* object, u32 /*arg*/) {
-    for (u32 channel = 0; channel < channel_count; ++channel)
+    for (u32 channel = 0; channel < channel_count; ++channel) {
         close_channel(data_of(object), channel);
+    }
 }
 
 void vbrdata_destroy(host_stream* object) {

@@ -17,8 +17,9 @@ void vcsd_mean_map(u8* map, const u8* luma, int columns, int rows) {
         for (int column = 0; column < columns; ++column) {
             const u8* line = luma + 16 * (row * stride + column);
             int sum = 0;
-            for (int y = 0; y < 16; ++y, line += stride)
+            for (int y = 0; y < 16; ++y, line += stride) {
                 sum = std::accumulate(line, line + 16, sum);
+            }
             *map++ = static_cast<u8>((sum + 128) >> 8);
         }
     }
@@ -142,8 +143,9 @@ void vcsd_push_picture(vcsd& detector, const frame_info_record* record, frame_re
 
 void settle_frame_info(frame_info_record& info) {
     constexpr u32 gop_request = 2;
-    if (info.info_scene_flag & scene_cut)
+    if (info.info_scene_flag & scene_cut) {
         info.info_request = std::max(info.info_request, gop_request);
+    }
     if (info.info_callback != nullptr) info.info_callback(&info);
 }
 

@@ -18,8 +18,9 @@ constexpr u8 clip_pixel(int value) {
 }
 
 void block_intra_input_c(const u8* source, int stride, block& samples) {
-    for (int index = 0; index < 64; ++index)
+    for (int index = 0; index < 64; ++index) {
         samples[index] = static_cast<i16>(source[at(index, stride)] - 128);
+    }
 }
 
 void block_residual_c(const u8* prediction, int prediction_stride, const u8* current,
@@ -31,8 +32,9 @@ void block_residual_c(const u8* prediction, int prediction_stride, const u8* cur
 }
 
 void store_intra_block_c(u8* target, int stride, const block& samples) {
-    for (int index = 0; index < 64; ++index)
+    for (int index = 0; index < 64; ++index) {
         target[at(index, stride)] = clip_pixel(samples[index] + 128);
+    }
 }
 
 void reconstruct_block_c(const u8* prediction, int prediction_stride, u8* target, int target_stride,

@@ -34,8 +34,9 @@ template <int (*Measure)(int), class Prediction>
 int distortion(const u8* current, int stride, int rows, Prediction predicted) {
     int sum = 0;
     for (int line = 0; line < rows * stride; line += stride) {
-        for (int offset = line; offset < line + 16; ++offset)
+        for (int offset = line; offset < line + 16; ++offset) {
             sum += Measure(predicted(offset) - current[offset]);
+        }
     }
     return sum;
 }
@@ -75,8 +76,9 @@ void build_halfpel_planes_c(const u8* source, int stride, halfpel_planes& planes
 
 int sad_packed_block_c(const u8* pixels, const sad_request& request) {
     int sum = 0;
-    for (int y = 0; y < request.rows; ++y)
+    for (int y = 0; y < request.rows; ++y) {
         sum += line_sad(pixels + y * request.stride, request.block + 16 * y);
+    }
     return sum;
 }
 

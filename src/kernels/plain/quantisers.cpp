@@ -21,8 +21,9 @@ void quantise_block(block& values, const quantiser_matrices& matrices,
         choice.intra ? matrices.intra_quantiser_matrix : matrices.non_intra_quantiser_matrix;
     const int rounding = choice.intra ? (3 * quantiser + 2) >> 2 : 0;
 
-    if (choice.intra)
+    if (choice.intra) {
         values[0] = static_cast<i16>((values[0] + (4 >> precision)) >> (3 - precision));
+    }
     for (int index = choice.intra ? 1 : 0; index < 64; ++index) {
         const int weighted = (32 * std::abs(values[index]) + matrix[index] / 2) / matrix[index];
         const int level = std::min((weighted + rounding) / (2 * quantiser), LevelLimit);

@@ -55,11 +55,13 @@ void field_reorder_blocks(block& upper, block& lower) {
     for (int x = 0; x < 8; x += words<L>::count) {
         std::array<words<L>, 16> lines;
         KOVRA_UNROLL
-        for (int line = 0; line < 16; ++line)
+        for (int line = 0; line < 16; ++line) {
             lines[line] = words<L>::load_aligned(&(line < 8 ? upper : lower)[line % 8 * 8 + x]);
+        }
         KOVRA_UNROLL
-        for (int line = 0; line < 16; ++line)
+        for (int line = 0; line < 16; ++line) {
             lines[line].store(&(line % 2 == 0 ? upper : lower)[line / 2 * 8 + x]);
+        }
     }
 }
 

@@ -11,8 +11,9 @@ namespace kovra::simd {
 template <class L>
 KOVRA_INLINE dwords<L> line_sad(const u8* candidate, const u8* aligned) {
     dwords<L> sums = sum_of_differences(bytes<L>::load(candidate), bytes<L>::load_aligned(aligned));
-    if constexpr (L::width == 8)
+    if constexpr (L::width == 8) {
         sums += sum_of_differences(bytes<L>::load(candidate + 8), bytes<L>::load(aligned + 8));
+    }
     return sums;
 }
 
@@ -26,8 +27,9 @@ int limited_sad(const u8* candidate, const sad_request& request) {
          first += lines_per_test) {
         dwords<L> sums = dwords<L>::zero();
         KOVRA_UNROLL
-        for (int y = first; y < first + lines_per_test; ++y)
+        for (int y = first; y < first + lines_per_test; ++y) {
             sums += line_sad<L>(candidate + y * stride, request.block + y * stride);
+        }
         sum += total(sums);
     }
     return sum;
@@ -166,8 +168,9 @@ void build_halfpel_planes(const u8* source, int stride, halfpel_planes& planes, 
 template <class L>
 int sad_packed_block(const u8* pixels, const sad_request& request) {
     dwords<L> sums = dwords<L>::zero();
-    for (int y = 0; y < request.rows; ++y)
+    for (int y = 0; y < request.rows; ++y) {
         sums += line_sad<L>(pixels + y * request.stride, request.block + 16 * y);
+    }
     return total(sums);
 }
 

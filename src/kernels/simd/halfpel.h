@@ -17,12 +17,13 @@ KOVRA_INLINE bytes<L> average_of_four(bytes<L> a, bytes<L> b, bytes<L> c, bytes<
 /// `load` gives the samples at an offset from the first one.
 template <bool XHalf, bool YHalf, class Load>
 KOVRA_INLINE auto interpolate(Load load, int stride) {
-    if constexpr (XHalf && YHalf)
+    if constexpr (XHalf && YHalf) {
         return average_of_four(load(0), load(1), load(stride), load(stride + 1));
-    else if constexpr (XHalf || YHalf)
+    } else if constexpr (XHalf || YHalf) {
         return average(load(0), load(XHalf ? 1 : stride));
-    else
+    } else {
         return load(0);
+    }
 }
 
 }  // namespace kovra::simd

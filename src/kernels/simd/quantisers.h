@@ -20,8 +20,9 @@ KOVRA_INLINE bool quantise_block(block& values, const u16* reciprocals, const u1
     KOVRA_UNROLL
     for (int index = 0; index < 64; index += words::count) {
         words value = words::load_aligned(&values[index]);
-        if (index < 16)
+        if (index < 16) {
             value = add_saturated(value, words::load_aligned(&quant_correction_table[index]));
+        }
         const words sign = value >> 15;
         words magnitude = subtract_saturated(value ^ sign, sign);
         if constexpr (Intra) magnitude = add_saturated(magnitude, words::load(biases + index));

@@ -15,8 +15,9 @@ template <class L>
 KOVRA_INLINE flow<L> load_columns(const block& values, int first_column) {
     flow<L> x;
     KOVRA_UNROLL
-    for (int row = 0; row < 8; ++row)
+    for (int row = 0; row < 8; ++row) {
         x[row] = words<L>::load_aligned(&values[8 * row + first_column]);
+    }
     return x;
 }
 
@@ -169,8 +170,9 @@ void idct(block& values) {
     constexpr int side = words<L>::count;
     block rows;
     KOVRA_UNROLL
-    for (int index = 0; index < 64; index += side)
+    for (int index = 0; index < 64; index += side) {
         inverse_row<L>(values, index / 8, index % 8).store(&rows[index]);
+    }
     for (int column = 0; column < 8; column += side) {
         store_columns<L>(values, column, inverse_column_flow<L>(load_columns<L>(rows, column)));
     }
