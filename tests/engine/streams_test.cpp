@@ -45,7 +45,7 @@ const configuration configurations[] = {
     {"one_macroblock_wide", video_type_mpeg2, 16, 128, 16,
      [](auto& s) { set_fixed_quantiser(s, 1); }},
     {"widest_mpeg1", video_type_mpeg1, 4094, 16, 5},
-    {"tallest_mpeg1", video_type_mpeg1, 16, 4094, 5},
+    {"tall_mpeg1", video_type_mpeg1, 16, 2800, 5},  // mpeg2dec reads no taller MPEG-1.
     {"one_picture", video_type_dvd, 64, 64, 1},
     {"two_pictures", video_type_dvd, 64, 64, 2},
     {"intra_only", video_type_mpeg2, 64, 64, 6, [](auto& s) { set_gop(s, 1, 1); }},
