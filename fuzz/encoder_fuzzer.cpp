@@ -109,7 +109,8 @@ void run(const encode_job& job, const clip& frames, bool codes_every_frame) {
 void fuzz(choices& choose) {
     host = {};
     encode_job job{random_settings(choose, 48)};
-    clip frames = random_clip(choose, job.settings, 24);
+    const bool is_tiny = job.settings.horizontal_size + job.settings.vertical_size <= 36;
+    clip frames = random_clip(choose, job.settings, is_tiny && choose.one_in(8) ? 700 : 24);
     const bool has_passes = choose.one_in(3);
     const bool has_start_picture = choose.one_in(6);
     const bool has_other_pictures = choose.one_in(4);

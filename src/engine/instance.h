@@ -33,6 +33,7 @@ struct picture_counters {
 
 struct encoder_instance {
     // Fixed once the run has started.
+    bool was_started;
     kovra::u32 cpu_flags;
     kovra::u32 conversion_flags;  ///< `cpu_flags` without what this processor cannot run.
     kovra::host_services host;

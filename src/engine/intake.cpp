@@ -116,6 +116,10 @@ int queue_input_frame(encoder_instance& encoder, host_picture picture, u32 frame
         return convert_only(encoder, picture, extras);
     }
 
+    if (!encoder.encoder_thread_handle.joinable()) {
+        encoder.host.err_printf("The encoder is not running");
+        return turn_away(extras, kovra_failed);
+    }
     const bool is_frame = picture.source != nullptr || !(frame_flags & frame_parameters);
     const bool has_data = is_frame && !(frame_flags & frame_no_data);
     if (has_data && !check_host_picture(encoder.host, picture)) {

@@ -1,5 +1,6 @@
 // The exported functions that build, start, end and release an encoder.
 #include <cstdlib>
+#include <utility>
 
 #include "engine/engine.h"
 #include "interface/apply_settings.h"
@@ -145,6 +146,10 @@ int32_t kovraVideoInit(encoder_instance* encoder, host_stream* out, uint32_t ini
                        const uintptr_t* option_words) {
     if (out == nullptr) {
         encoder->host.err_printf("There is no output stream");
+        return kovra_failed;
+    }
+    if (std::exchange(encoder->was_started, true)) {
+        encoder->host.err_printf("An encoder can be started only once");
         return kovra_failed;
     }
     encoder_settings& settings = encoder->settings;

@@ -55,7 +55,6 @@ const configuration configurations[] = {
     {"constant_rate", video_type_dvd, 176, 144, 30, [](auto& s) { set_constant_rate(s, 4e5); }},
     {"starved", video_type_mpeg2, 176, 144, 30, [](auto& s) { set_constant_rate(s, 2e5); },
      content::noise},
-
     {"fixed_quantiser_mpeg1", video_type_mpeg1, 96, 64, 16,
      [](auto& s) { set_fixed_quantiser(s, 4); }},
     {"progressive_sequence", video_type_mpeg2, 96, 80, 16,

@@ -10,16 +10,17 @@ namespace {
 
 /// False when the settings are refused.
 bool run_seed(unsigned seed) {
-    bytes source(1024);
+    bytes source(16384);
     std::ranges::generate(source, std::mt19937(seed));
     choices choose(source);
-    encode_job job{random_settings(choose, 160)};
+    const bool is_long = seed % 13 == 0;  // Long enough for every ring to wrap.
+    encode_job job{random_settings(choose, is_long ? 32 : 160)};
     job.settings.write_sequence_header = 1;  // Else the stream may be the sequel of another.
     encoder_instance* const accepted = kovraVideoNew(nullptr, &job.settings, 0, 0, 0, 0);
     kovraVideoFree(accepted);
     if (accepted == nullptr) return false;
 
-    const clip frames = random_clip(choose, job.settings, 24);
+    const clip frames = random_clip(choose, job.settings, is_long ? 1200 : 24);
     memory_store store;
     const bool has_passes = choose.one_in(4);
     const random_calls calls(choose, job, static_cast<int>(frames.size()));
@@ -27,7 +28,8 @@ bool run_seed(unsigned seed) {
         use_store(job, store);
         encode(job, frames);
     }
-    encode_and_verify(job, frames);
+    // Inverse transforms may differ by 1, and over a GOP far longer than any preset's that adds up.
+    encode_and_verify(job, frames, is_long && job.settings.i_frame_distance > 18 ? 40 : 50);
     return true;
 }
 

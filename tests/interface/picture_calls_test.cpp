@@ -87,6 +87,28 @@ TEST_F(PictureCalls, TheRecordFormCallsBackAndUserDataIsRefused) {
     expect_decodes_to(sink.stream, {frames[0]}, 35);
 }
 
+TEST_F(PictureCalls, CallsOutOfTurnFailAndDoNoHarm) {
+    EXPECT_EQ(kovraVideoInit(encoder, &sink, 0, nullptr), kovra_failed);
+    EXPECT_EQ(put(frames[0], 0), kovra_ok);
+    kovraVideoDone(encoder, 0);
+    EXPECT_EQ(put(frames[1], 0), kovra_failed);
+    kovraVideoDone(encoder, 0);
+    EXPECT_THAT(host.errors, SizeIs(2));
+    expect_decodes_to(sink.stream, {frames[0]}, 35);
+}
+
+TEST_F(PictureCalls, LineSmoothingShowsInTheSourcePreview) {
+    picture lit(48, 32);
+    picture expected = lit;
+    for (int plane = 0; plane < 3; ++plane) {
+        lit.at(plane, 5, 15) = 80;
+        std::ranges::copy(bytes{10, 60, 10}, &expected.at(plane, 4, 15));
+    }
+    put(lit, frame_smooth_lines | frame_preview_source);
+    kovraVideoDone(encoder, 0);
+    EXPECT_TRUE(target == expected);
+}
+
 TEST(PictureRuns, AnUnreadablePictureFailsAlone) {
     const clip frames = make_clip(48, 32, {{.frames = 6}});
     encode_job job{preset(video_type_dvd, 48, 32)};

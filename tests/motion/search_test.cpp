@@ -97,6 +97,21 @@ TEST(Search, FieldsMovingApartArePredictedAsFields) {
     }
 }
 
+TEST(Search, TheLongestVectorsOfBothSyntaxesDecode) {
+    for (const auto& [video_type, f_code] :
+         {std::pair{video_type_mpeg1, 7}, {video_type_mpeg2, 9}}) {
+        encode_job job{preset(video_type, 1920, 32)};
+        job.settings.level = level_high;
+        set_fixed_quantiser(job.settings, 4);
+        set_search_mode(job.settings, 15, true);
+        job.settings.p_frame_distance = 1;
+        const int range = (4 << f_code) - 1;
+        job.settings.motion_data[0] = {f_code, 1, range, 1};
+        const clip frames = make_clip(1920, 32, {{.frames = 3, .pan_x = range * 0.3, .pan_y = 0}});
+        encode_and_verify(job, frames);
+    }
+}
+
 class SearchMode : public testing::TestWithParam<int> {};
 
 TEST_P(SearchMode, FollowsFastMotionAcrossTheEdgesAtEveryLevel) {

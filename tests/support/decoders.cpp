@@ -107,7 +107,7 @@ void expect_decodes_to(const bytes& stream, const clip& expected, double least_p
     expect_close("mpeg2dec", decode_with_mpeg2dec(stream), expected, least_psnr);
 }
 
-encode_result encode_and_verify(const encode_job& job, const clip& frames) {
+encode_result encode_and_verify(const encode_job& job, const clip& frames, double least_psnr) {
     host = {};
     encode_result result = encode(job, frames);
     EXPECT_THAT(host.errors, testing::IsEmpty());
@@ -116,7 +116,8 @@ encode_result encode_and_verify(const encode_job& job, const clip& frames) {
     if (job.settings.frame_drop_period == 0) {
         EXPECT_EQ(result.reconstruction.size(), frames.size());
     }
-    if (!result.reconstruction.empty()) expect_decodes_to(result.stream, result.reconstruction);
+    if (!result.reconstruction.empty())
+        expect_decodes_to(result.stream, result.reconstruction, least_psnr);
     return result;
 }
 

@@ -32,6 +32,6 @@ clip decode(const bytes& stream);
 void expect_decodes_to(const bytes& stream, const clip& expected, double least_psnr = 50);
 
 /// A run that must succeed without an error message and decode to its own reconstruction.
-encode_result encode_and_verify(const encode_job& job, const clip& frames);
+encode_result encode_and_verify(const encode_job& job, const clip& frames, double least_psnr = 50);
 
 }  // namespace kovra::test
