@@ -35,7 +35,8 @@ u32 bit_rate_code(const sequence_settings& sequence, const sequence_rates& rates
 
 /// With pulldown the header carries the rate of the display, not that of the film.
 int displayed_frame_rate_code(const sequence_settings& sequence) {
-    if (!sequence.has_pulldown()) return sequence.frame_rate_code;
+    const bool is_film = sequence.frame_rate_code <= frame_rate_24;
+    if (!sequence.has_pulldown() || !is_film) return sequence.frame_rate_code;
     return sequence.frame_rate_code == frame_rate_24 ? frame_rate_30 : frame_rate_29_97;
 }
 
