@@ -68,16 +68,17 @@ public:
         align(writer_);
     }
 
-    /// Inverse transforms may differ by 1, and the pictures here are at most two predictions deep.
-    void expect_decoders_agree() {
+    /// Inverse transforms may differ by 1, for each picture that a sample has come through.
+    void expect_decoders_agree(int tolerance) {
         host_close(writer_);
         clip expected;
         for (const picture* shown : order_) expected.push_back(*shown);
         expect_decodes_to(sink_.stream, expected, 58);
         const clip decoded = decode(sink_.stream);
         for (std::size_t i = 0; i < decoded.size(); ++i) {
-            EXPECT_TRUE(std::ranges::equal(decoded[i].samples, expected.at(i).samples,
-                                           [](int a, int b) { return std::abs(a - b) <= 3; }))
+            EXPECT_TRUE(
+                std::ranges::equal(decoded[i].samples, expected.at(i).samples,
+                                   [=](int a, int b) { return std::abs(a - b) <= tolerance; }))
                 << "picture " << i;
         }
     }
@@ -204,7 +205,7 @@ TEST_P(CodeTables, RunsAndLevels) {
         made.mb.macroblock_type = 0;
         set_run_and_level(made, y * columns + x);
     });
-    stream.expect_decoders_agree();
+    stream.expect_decoders_agree(1);
 }
 
 TEST_P(CodeTables, DcSizesAndAddressIncrements) {
@@ -212,7 +213,7 @@ TEST_P(CodeTables, DcSizesAndAddressIncrements) {
     stream.add_picture(picture_type::p, [](made_macroblock& made, int x, int y) {
         if (x != y) made.mb.macroblock_type = 0;
     });
-    stream.expect_decoders_agree();
+    stream.expect_decoders_agree(1);
 }
 
 TEST_P(CodeTables, TypesPatternsQuantisersAndVectors) {
@@ -230,7 +231,7 @@ TEST_P(CodeTables, TypesPatternsQuantisersAndVectors) {
                 made.levels[index][8] = static_cast<i16>(3 * (pattern >> index & 1));
         });
     }
-    stream.expect_decoders_agree();
+    stream.expect_decoders_agree(3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Syntax, CodeTables,
