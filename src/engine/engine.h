@@ -6,6 +6,18 @@
 
 namespace kovra {
 
+/// A list from the host that holds one word for each of certain flags that are set. It may be null.
+struct flagged_words {
+    u32 flags;
+    const std::uintptr_t* words;
+
+    /// The next word if `flag` is set, else null.
+    template <class Pointer = void*>
+    Pointer take(u32 flag) {
+        return words && (flags & flag) ? reinterpret_cast<Pointer>(*words++) : nullptr;
+    }
+};
+
 /// Completes a constructed instance and starts its thread. `start` may be null. False after a
 /// message; what was allocated until then is released with the instance.
 [[nodiscard]] bool start_encoder(encoder_instance& encoder, host_stream& out,

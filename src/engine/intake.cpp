@@ -11,20 +11,17 @@ struct frame_extras {
     frame_info_record* info;
 };
 
-frame_extras read_extras(u32 frame_flags, const std::uintptr_t* words) {
-    const auto word_if = [&](u32 flag) {
-        return frame_flags & flag ? reinterpret_cast<void*>(*words++) : nullptr;
-    };
+frame_extras read_extras(flagged_words words) {
     frame_extras extras{};
     extras.previews.preview_source =
-        preview_request(static_cast<frame_descriptor*>(word_if(frame_preview_source)));
+        preview_request(words.take<frame_descriptor*>(frame_preview_source));
     extras.previews.preview_recon =
-        preview_request(static_cast<frame_descriptor*>(word_if(frame_preview_recon)));
-    if (frame_flags & frame_with_info) {
+        preview_request(words.take<frame_descriptor*>(frame_preview_recon));
+    if (words.flags & frame_with_info) {
         for (const u32 flag : {frame_skipped_word_1, frame_parameters, frame_skipped_word_2}) {
-            if (frame_flags & flag) ++words;
+            words.take(flag);
         }
-        extras.info = static_cast<frame_info_record*>(word_if(frame_with_info));
+        extras.info = words.take<frame_info_record*>(frame_with_info);
     }
     return extras;
 }
@@ -110,7 +107,7 @@ int queue_input_frame(encoder_instance& encoder, host_picture picture, u32 frame
     if (encoder.settings.has_option(keep_input_levels)) {
         picture.fourcc = level_keeping_layout(picture.fourcc);
     }
-    frame_extras extras = read_extras(frame_flags, extra);
+    frame_extras extras = read_extras({frame_flags, extra});
     const bool has_previews = frame_flags & (frame_preview_source | frame_preview_recon);
     if ((frame_flags & frame_convert_only) && has_previews) {
         return convert_only(encoder, picture, extras);

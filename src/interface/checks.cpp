@@ -2,6 +2,7 @@
 #include "interface/checks.h"
 
 #include "interface/rules/rules.h"
+#include "platform/host_services.h"
 
 namespace kovra {
 namespace {
@@ -165,8 +166,7 @@ check_result validate_settings(kovra_message_function print, const tarsk_setting
 }  // namespace
 
 kovra_message_function message_function_of(resource_callback resources, const char* name) {
-    const kovra_function offered = resources ? resources(name) : nullptr;
-    return offered ? reinterpret_cast<kovra_message_function>(offered) : silent_message_sink;
+    return host_function(resources, name, silent_message_sink);
 }
 
 int highest_bit_rate(const tarsk_settings& settings) {

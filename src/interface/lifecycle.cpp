@@ -11,12 +11,6 @@
 namespace kovra {
 namespace {
 
-template <class Function>
-Function* host_function(resource_callback resources, const char* name, Function* fallback) {
-    const kovra_function offered = resources ? resources(name) : nullptr;
-    return offered ? reinterpret_cast<Function*>(offered) : fallback;
-}
-
 host_services ask_for_services(resource_callback resources) {
     host_services host{};
     host.malloc = host_function<void*(std::size_t)>(resources, "malloc", std::malloc);
@@ -80,14 +74,11 @@ struct start_options {
     const start_picture_record* start_picture;
 };
 
-start_options read_option_words(u32 init_flags, const std::uintptr_t* words) {
-    const auto word_if = [&](u32 flag) {
-        return words && (init_flags & flag) ? reinterpret_cast<void*>(*words++) : nullptr;
-    };
-    word_if(init_reserved_word);
-    return {.multipass_object = static_cast<host_stream*>(word_if(init_multipass_object)),
-            .forced_types = static_cast<frame_request_list>(word_if(init_frame_requests)),
-            .start_picture = static_cast<const start_picture_record*>(word_if(init_start_picture))};
+start_options read_option_words(flagged_words words) {
+    words.take(init_reserved_word);
+    return {.multipass_object = words.take<host_stream*>(init_multipass_object),
+            .forced_types = words.take<frame_request_list>(init_frame_requests),
+            .start_picture = words.take<const start_picture_record*>(init_start_picture)};
 }
 
 /// Files left by earlier runs are of no use without an average rate, and must not outlive this one.
@@ -154,7 +145,7 @@ int32_t kovraVideoInit(encoder_instance* encoder, host_stream* out, uint32_t ini
     }
     encoder_settings& settings = encoder->settings;
     if (init_flags & init_prefilter) settings.prefilter_strength = settings.motion.search_threshold;
-    const start_options options = read_option_words(init_flags, option_words);
+    const start_options options = read_option_words({init_flags, option_words});
     encoder->planning.forced_types = options.forced_types;
 
     const bool started = choose_multipass_mode(*encoder, init_flags, options.multipass_object) &&

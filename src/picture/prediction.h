@@ -10,7 +10,6 @@ namespace kovra {
 
 /// A macroblock's prediction is 16 x 16 luma samples, then Cb and Cr, each 8 samples wide.
 inline constexpr int prediction_luma_stride = 16;
-inline constexpr int prediction_chroma_stride = 8;
 
 /// The planes of prediction number `slot` in the store.
 inline planes prediction_planes(u8* prediction_store, int block_count, int slot) {

@@ -20,6 +20,13 @@ struct host_services {
     void (*free)(void*);
 };
 
+/// The host's function of that name, or `fallback` when it offers none.
+template <class Function>
+Function* host_function(resource_callback resources, const char* name, Function* fallback) {
+    const kovra_function offered = resources ? resources(name) : nullptr;
+    return offered ? reinterpret_cast<Function*>(offered) : fallback;
+}
+
 /// Gives memory back to the allocator it came from.
 struct host_release {
     void (*free)(void*) = nullptr;

@@ -79,8 +79,6 @@ using bytes = lanes<u8, Level>;
 template <class Level>
 using words = lanes<i16, Level>;
 template <class Level>
-using unsigned_words = lanes<u16, Level>;
-template <class Level>
 using dwords = lanes<i32, Level>;
 
 /// The same bits as lanes of another type.
@@ -104,12 +102,6 @@ KOVRA_INLINE lanes<T, L> operator|(lanes<T, L> a, lanes<T, L> b) {
 template <class T, class L>
 KOVRA_INLINE lanes<T, L> operator^(lanes<T, L> a, lanes<T, L> b) {
     return {isa::pxor(a.bits, b.bits)};
-}
-
-/// a & ~mask
-template <class T, class L>
-KOVRA_INLINE lanes<T, L> without(lanes<T, L> a, lanes<T, L> mask) {
-    return {isa::pandn(mask.bits, a.bits)};
 }
 
 template <class T, class L>
