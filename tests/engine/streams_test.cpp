@@ -213,6 +213,18 @@ TEST(Streams, NoticesAndRecordsAgreeWithTheBytes) {
     EXPECT_THAT(host.information, Contains(HasSubstr(std::to_string(result.stream.size()))));
 }
 
+// The host's buffers end at an unwritable page: a byte beyond the size asked for is fatal.
+TEST(Streams, BuffersOfChangingSizesAreFilledNoFurther) {
+    encode_job job{preset(video_type_dvd, 176, 144)};
+    const clip frames = make_clip(176, 144, {{.frames = 12}});
+    const encode_result steady = encode(job, frames);
+    // The first buffer is asked for with 2048, and the answer then grows; later ones shrink too.
+    job.sink.size_answers = {2048, 65536, 1100, 40000, 4096, 1500};
+    const encode_result changing = encode(job, frames);
+    EXPECT_TRUE(changing.stream == steady.stream);
+    EXPECT_GT(changing.buffers, steady.buffers);
+}
+
 TEST(Streams, PulldownKeepsFieldOrderAndTime) {
     for (const auto& [film_code, video_code, field_ticks] :
          {std::tuple{1, 4, 450450}, {2, 5, 450000}}) {

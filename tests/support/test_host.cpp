@@ -102,18 +102,23 @@ kovra_function resources(const char* name) {
 }
 
 memory_sink::memory_sink() : host_stream{} {
-    buffer_size = [](host_stream* self) { return static_cast<memory_sink*>(self)->buffer_bytes; };
+    buffer_size = [](host_stream* self) {
+        auto& sink = *static_cast<memory_sink*>(self);
+        const std::vector<std::uint32_t>& answers = sink.size_answers;
+        return answers.empty() ? sink.buffer_bytes
+                               : answers[sink.size_questions++ % answers.size()];
+    };
     get_buffer = [](host_stream* self, std::uint32_t size) {
         auto& sink = *static_cast<memory_sink*>(self);
-        sink.lent = bytes(size, 0xA5);
-        return has_failed(sink.buffers++, sink.failing_buffer) ? nullptr : sink.lent.data();
+        sink.lent = std::make_shared<guarded_bytes>(size, std::uint8_t{0xA5});
+        return has_failed(sink.buffers++, sink.failing_buffer) ? nullptr : sink.lent->data();
     };
     commit = [](host_stream* self, std::uint32_t count) {
         auto& sink = *static_cast<memory_sink*>(self);
         if (sink.before_commit) sink.before_commit();
         if (count > 0 && has_failed(sink.commits++, sink.failing_commit)) --count;
-        sink.stream.insert(sink.stream.end(), sink.lent.data(), sink.lent.data() + count);
-        sink.lent = bytes();
+        sink.stream.insert(sink.stream.end(), sink.lent->data(), sink.lent->data() + count);
+        sink.lent.reset();
         return count;
     };
     control = [](host_stream* self, std::uint32_t arg, std::uint32_t id, void* data,

@@ -3,11 +3,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kovrenc/kovrenc.h"
 #include "support/clips.h"
+#include "support/guarded_bytes.h"
 
 namespace kovra::test {
 
@@ -31,17 +33,20 @@ struct start_code_notice {
     std::size_t offset;
 };
 
-/// Keeps the stream and the notices. Each buffer is new, so that the sanitizer sees its bounds.
+/// Keeps the stream and the notices. Each buffer is new and ends at an unwritable page.
 struct memory_sink : host_stream {
     memory_sink();
 
     std::uint32_t buffer_bytes = 65536;
+    /// When not empty, the answers of buffer_size in turn, over and over; else `buffer_bytes`.
+    std::vector<std::uint32_t> size_answers;
+    std::size_t size_questions = 0;
     int failing_buffer = -1;  ///< From this get_buffer on, counted from 0, there is none.
     int failing_commit = -1;  ///< From this commit with data on, a byte is left over.
     std::function<void()> before_commit;
 
     bytes stream;
-    bytes lent;
+    std::shared_ptr<guarded_bytes> lent;
     int buffers = 0;
     int commits = 0;
     std::vector<start_code_notice> start_codes;

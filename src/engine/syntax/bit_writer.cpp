@@ -41,8 +41,9 @@ bool bit_writer_open(bit_writer& writer, host_stream& host) {
     writer.host = &host;
     writer.free_bits = 8;
     borrow_buffer(writer);
-    // Some hosts settle the size only when they make their first buffer.
-    writer.size = host.buffer_size(&host);
+    // Some hosts settle the size only when they make their first buffer; a buffer is never filled
+    // beyond the size it was asked for with, though.
+    writer.size = std::min(writer.size, host.buffer_size(&host));
     check_buffer(writer);
     return writer.size > macroblock_reserve;
 }
