@@ -123,7 +123,7 @@ int queue_input_frame(encoder_instance& encoder, host_picture picture, u32 frame
         return turn_away(extras, kovra_failed);
     }
     if (drops_frame(encoder.intake, encoder.settings.frame_drop_period)) {
-        return encoder.encoder_error;
+        return turn_away(extras, encoder.encoder_error);
     }
     if (!is_frame) return turn_away(extras, encoder.encoder_error);
 

@@ -145,6 +145,9 @@ TEST(PictureRuns, FrameDroppingLeavesOutOneInEachPeriod) {
     const encode_result result = encode(job, frames);
     EXPECT_THAT(result.frame_results, Each(kovra_ok));
     EXPECT_TRUE(result.stream == expected);
+    // A dropped frame's preview is handed back empty, so a host that waits for it goes on.
+    EXPECT_THAT(result.preview_flags, ElementsAre(delivered, desc_done, delivered, delivered,
+                                                  delivered, desc_done, delivered, delivered));
 }
 
 }  // namespace
