@@ -141,10 +141,10 @@ public:
         : context_(context), slices_(slices) {}
 
     [[nodiscard]] bool code(mb_info& mb, int column, int row) {
+        // Only the slice header carries it: no block is coded, so no quantiser is chosen.
         constexpr int quantiser = 8;
         if (!bit_writer_reserve(context_.writer, macroblock_reserve)) return false;
         if (slices_.starts_slice(column, row)) slices_.start_slice(row, quantiser);
-        context_.rate.picture.mquant_sum_picture += quantiser;
         return slices_.put_macroblock(mb, column, {}, 0, quantiser);
     }
 

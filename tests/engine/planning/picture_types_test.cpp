@@ -108,6 +108,16 @@ TEST_F(PictureTypes, AFrameWithoutDataRepeatsTheOneBeforeAtEveryPlace) {
     }
 }
 
+TEST_F(PictureTypes, CopiesChooseNoQuantiser) {
+    set_fixed_quantiser(job.settings, 2);
+    job.adjust_call = [](int frame, frame_call& call) {
+        if (frame % 3 != 0) call = {nullptr, 0, 0, 0, 0, frame_no_data};
+    };
+    host = {};
+    EXPECT_EQ(structure_of({{.frames = 13}}), "|IBBPBBPBBP BBI");
+    EXPECT_THAT(host.information, testing::Contains(testing::StartsWith("   B:mquant=  0.00")));
+}
+
 TEST_F(PictureTypes, AContinuedRunDecodesAfterTheStreamItContinues) {
     job.settings.write_sequence_end_code = 0;
     const clip all = make_clip(size, size, {{.frames = 28}});
