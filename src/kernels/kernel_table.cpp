@@ -26,6 +26,7 @@ kernel_table install_block_kernels(const kernel_options& options, const host_ser
         table.fdct = plain.fdct;
         table.quantise_macroblock = plain.quantise_macroblock;
     }
+    table.fdct_is_scaled = table.fdct != plain.fdct;
     return table;
 }
 

@@ -39,6 +39,8 @@ struct kernel_table {
 
     /// The SIMD transforms leave a gain that only the SIMD quantisers remove: these two are a pair.
     void (*fdct)(block& values);
+    /// Whether `fdct` leaves that gain in. Its DC is then twice the sum of the block's samples.
+    bool fdct_is_scaled;
     /// Returns a bit for each non-intra block with a level left, block 0 highest; 0 for intra.
     u32 (*quantise_macroblock)(std::span<block> blocks, const quantiser_tables& tables,
                                const quantiser_choice& choice);

@@ -1,6 +1,8 @@
 // The forward and the inverse path of a macroblock's blocks.
 #include "engine/coding/macroblock_blocks.h"
 
+#include <numeric>
+
 namespace kovra {
 namespace {
 
@@ -20,8 +22,8 @@ void reconstruct_intra(std::span<block> blocks, const kernel_table& kernels, con
 
 }  // namespace
 
-void transform_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
-                          const macroblock_place& place) {
+dc_terms transform_macroblock(std::span<block> blocks, const kernel_table& kernels,
+                              const mb_info& mb, const macroblock_place& place) {
     for (int index = 0; index < std::ssize(blocks); ++index) {
         const auto source = place.source.block_at(index, false);
         if (mb.is_intra()) {
@@ -37,7 +39,16 @@ void transform_macroblock(std::span<block> blocks, const kernel_table& kernels, 
             kernels.field_reorder_blocks(blocks[upper], blocks[upper + 2]);
         }
     }
-    for (block& values : blocks) kernels.fdct(values);
+    dc_terms dc{};
+    for (int index = 0; index < std::ssize(blocks); ++index) {
+        block& values = blocks[index];
+        if (!kernels.fdct_is_scaled) {
+            dc[index] = 2 * std::accumulate(values.values.begin(), values.values.end(), 0);
+        }
+        kernels.fdct(values);
+        if (kernels.fdct_is_scaled) dc[index] = values[0];
+    }
+    return dc;
 }
 
 void reconstruct_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,

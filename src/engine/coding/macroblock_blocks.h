@@ -46,9 +46,13 @@ constexpr u32 pattern_bit(int index, std::size_t block_count) {
     return 1U << (block_count - 1 - index);
 }
 
+/// The DC coefficient of each block in one scale at every level, that of the SIMD transforms:
+/// twice the sum of the block's samples.
+using dc_terms = std::array<int, max_block_count>;
+
 /// Fills `blocks` with the transformed prediction error, or the transformed samples when intra.
-void transform_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
-                          const macroblock_place& place);
+dc_terms transform_macroblock(std::span<block> blocks, const kernel_table& kernels,
+                              const mb_info& mb, const macroblock_place& place);
 
 /// Turns the levels in `blocks` into the samples that a decoder will show.
 void reconstruct_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,

@@ -15,8 +15,8 @@ constexpr u32 picture_header_reserve = 256;
 
 /// A prediction that misses the macroblock's brightness or colour by much more than its texture
 /// varies would leave a visible patch.
-bool is_better_as_intra(std::span<const block> residual, const mb_info& mb) {
-    const auto dc = [residual](int index) { return std::abs(residual[index][0]); };
+bool is_better_as_intra(const dc_terms& residual, const mb_info& mb) {
+    const auto dc = [&residual](int index) { return std::abs(residual[index]); };
     const int miss = std::max({dc(0) + dc(1) + dc(2) + dc(3), 8 * dc(4), 6 * dc(5)}) >> 3;
     return miss * miss > 5 * (mb.var_min + mb.var) + 16384;
 }
@@ -48,8 +48,8 @@ public:
         const std::span<block> blocks(blocks_.data(), context_.scene.geometry.block_count);
         const macroblock_place place = prepare_macroblock(column, row);
 
-        transform_macroblock(blocks, kernels, mb, place);
-        if (refines_to_intra_ && !mb.is_intra() && is_better_as_intra(blocks, mb)) {
+        const dc_terms dc = transform_macroblock(blocks, kernels, mb, place);
+        if (refines_to_intra_ && !mb.is_intra() && is_better_as_intra(dc, mb)) {
             mb.macroblock_type = mb_intra;
             mb.mv = {};
             transform_macroblock(blocks, kernels, mb, place);
