@@ -155,6 +155,11 @@ bool code_picture(encoder_instance& encoder, frame_buffer& frame) {
     preview(encoder, frame.previews.preview_source, has_data ? &current.source_planes : nullptr);
     if (encoder.picture.picture_coding_type == picture_type::i) start_gop(encoder);
     if (!code_within_rate(encoder, scene)) return false;
+    if (!encoder.settings.motion.me_ahead && encoder.picture.skip_mode == skip::none) {
+        // The sums are complete only now, too late to re-code the picture, but not to learn from.
+        encoder.planning.methods->check_scene_change(encoder.planning_context(), planned(encoder),
+                                                     false);
+    }
     preview(encoder, frame.previews.preview_recon,
             has_data && encoder.picture.reconstruct ? &current.recon_planes : nullptr);
     encoder.planning.methods->after_picture(encoder.planning_context(), planned(encoder));

@@ -168,6 +168,39 @@ TEST(Streams, ARateThatCannotBeKeptIsWarnedOf) {
     EXPECT_THAT(host.information, Contains(HasSubstr("Skipped = ")));
 }
 
+/// Zero bytes before start codes beyond the two of their prefix: what stuffing adds.
+std::size_t stuffing_of(const bytes& stream) {
+    std::size_t zeros = 0, stuffing = 0;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        if (stream[i] == 1 && zeros >= 2) stuffing += zeros - 2;
+        zeros = stream[i] == 0 ? zeros + 1 : 0;
+    }
+    return stuffing;
+}
+
+// Below speed level 20 motion is estimated while each picture is coded, so its rate control starts
+// before the picture's sums are known; the rate must be met all the same.
+TEST(Streams, EstimationDuringCodingMeetsTheRate) {
+    const clip frames = make_clip(352, 288, {{.frames = 36}});
+    for (const bool constant : {true, false}) {
+        SCOPED_TRACE(constant ? "constant rate" : "average rate");
+        std::array<std::size_t, 2> sizes{};
+        for (const int level : {16, 24}) {
+            encode_job job{preset(video_type_mpeg2, 352, 288)};
+            kovraVideoPerformance(&job.settings, 1, level);
+            if (constant) {
+                set_constant_rate(job.settings, 1e6);
+            } else {
+                set_average_rate(job.settings, 1e6, 3e6);
+            }
+            const bytes stream = encode_and_verify(job, frames).stream;
+            EXPECT_LT(stuffing_of(stream), stream.size() / 100) << level;
+            sizes[level == 24] = stream.size();
+        }
+        EXPECT_GT(sizes[0], 0.9 * static_cast<double>(sizes[1]));
+    }
+}
+
 TEST(Streams, EasyPicturesArePaddedOnRequest) {
     encode_job job{preset(video_type_dvd, 64, 64)};
     set_average_rate(job.settings, 1e6, 2e6);

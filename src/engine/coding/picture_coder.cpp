@@ -176,7 +176,9 @@ bool encode_with(const coding_context& context, const picture_parameters& pictur
         return false;
     }
     put_picture_header(context.writer, context.marks, context.sequence, picture);
-    start_picture_rate_control(context.rate, picture, context.motion.sums,
+    const bool sums_are_known = context.motion.settings.me_ahead;
+    start_picture_rate_control(context.rate, picture,
+                               sums_are_known ? &context.motion.sums : nullptr,
                                context.writer.bit_count);
 
     const bool written = code_macroblocks<Coder>(context, picture);

@@ -107,6 +107,13 @@ int least_quantiser(int var_max, bool q_scale_type) {
     return 1 + (var_max >= 1821 ? 1 : 0) + (var_max >= 8192 ? 1 : 0) + (var_max >= 16384 ? 1 : 0);
 }
 
+/// A picture whose sums are not known yet is taken to be like the last picture of its type, or
+/// failing that like the last picture.
+const motion_sums& expected_sums(const rate_control& rate, picture_type type) {
+    const picture_type_model& model = rate.type_model[type_index(type)];
+    return model.has_sums ? model.last_sums : rate.previous_sums;
+}
+
 }  // namespace
 
 void init_rate_control(rate_control& rate, const rate_settings& settings,
@@ -121,7 +128,9 @@ void init_rate_control(rate_control& rate, const rate_settings& settings,
 }
 
 void start_picture_rate_control(rate_control& rate, const picture_parameters& picture,
-                                const motion_sums& sums, i64 bit_count) {
+                                const motion_sums* known_sums, i64 bit_count) {
+    const motion_sums& sums =
+        known_sums != nullptr ? *known_sums : expected_sums(rate, picture.picture_coding_type);
     const int type = type_index(picture.picture_coding_type);
     const int mb_count = rate.settings.mb_count;
     const double correction =
@@ -165,7 +174,8 @@ void update_rate_model(rate_control& rate, const picture_parameters& picture,
     if (picture.skip_mode == skip::none) {
         const double miss = (bits - rate.target_bits) / rate.picture.rc_scale;
         model.d *= 1 + 2.3 * miss / (0.3 * bits + 2 * rate.target_bits);
-        model.last_sums = sums;
+        model.last_sums = rate.previous_sums = sums;
+        model.has_sums = true;
     }
     model.d = std::clamp(model.d, 0.3, 3.0);
 

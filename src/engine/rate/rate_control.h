@@ -38,6 +38,7 @@ struct rate_control {
 
     picture_rate picture;
     run_statistics statistics;
+    motion_sums previous_sums;  ///< Of the latest coded picture of any type.
 
     picture_type_model& model_of(picture_type type) { return type_model[type_index(type)]; }
 };
@@ -45,9 +46,10 @@ struct rate_control {
 void init_rate_control(rate_control& rate, const rate_settings& settings,
                        const sequence_settings& sequence);
 
-/// After the picture header, at which point the stream holds `bit_count` bits.
+/// After the picture header, at which point the stream holds `bit_count` bits. `sums` is null when
+/// the picture's motion is estimated only while it is coded.
 void start_picture_rate_control(rate_control& rate, const picture_parameters& picture,
-                                const motion_sums& sums, i64 bit_count);
+                                const motion_sums* sums, i64 bit_count);
 
 /// How far the picture has come when a macroblock is due.
 struct coding_progress {

@@ -24,6 +24,7 @@ struct picture_type_model {
     double d;  ///< Learnt correction of the model's quantiser.
     model_coefficients model_coef;
     motion_sums last_sums;  ///< Of the type's latest picture.
+    bool has_sums;          ///< Whether a picture of the type has been coded.
 };
 
 /// Sets every `model_coef` for the bits that a macroblock gets at present.
