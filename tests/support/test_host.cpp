@@ -88,6 +88,23 @@ int put_frame(encoder_instance* encoder, const frame_call& call, frame_descripto
                               call.fourcc, flags, extra.data());
 }
 
+/// Intake drops one frame in every `period`, the first at period / 2 - 1; its previews come back
+/// empty, as those of a copy do, so the host tells the two apart by counting.
+class frame_dropping {
+public:
+    explicit frame_dropping(int period) : period_(period), countdown_(period >> 1) {}
+
+    bool drops_next() {
+        if (period_ <= 0) return false;
+        if (countdown_ <= 0) countdown_ = period_;
+        return --countdown_ == 0;
+    }
+
+private:
+    int period_;
+    int countdown_;
+};
+
 }  // namespace
 
 kovra_function resources(const char* name) {
@@ -238,10 +255,11 @@ encode_result encode(const encode_job& job, const clip& frames) {
     }
     kovraVideoFree(encoder);
 
+    frame_dropping dropping(settings.frame_drop_period);
     for (std::size_t i = 0; i < previews.size(); ++i) {
         const std::uint32_t flags =
             result.preview_flags.emplace_back(previews[i].descriptor().flags);
-        if (flags == 0 || result.frame_results[i] != kovra_ok) continue;
+        if (result.frame_results[i] != kovra_ok || dropping.drops_next()) continue;
         result.reconstruction.push_back(flags & desc_has_picture ? previews[i].take() : picture());
     }
     return result;
