@@ -4,7 +4,8 @@
 #   make demo       encode a generated clip, or IN=clip.y4m, to build/demo.m2v
 #   make test       the native test suite
 #   make test-all   sanitizers, 32-bit Linux, both Windows DLLs, Clang, format and lint
-#   make bench      kernels, conversions and whole encodes (IN=clip.y4m; ALL=1 for more rows)
+#   make bench      kernels, conversions and whole encodes of each bench clip, or IN=clip.y4m
+#                   (ALL=1 for more rows)
 #   make fuzz       fuzz the exports for FUZZ_SECONDS
 #   make install    into PREFIX
 
@@ -12,6 +13,8 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 1800
 IN ?= build/clip.y4m
+# The bench's clips: a calm one and a busy one.
+BENCH_CLIPS := $(if $(filter file,$(origin IN)),build/clip.y4m build/busy.y4m,$(IN))
 
 BUILD_PACKAGES := g++ cmake ninja-build
 PROGRAM_PACKAGES := $(BUILD_PACKAGES) libcli11-dev libbenchmark-dev ffmpeg mpeg2dec
@@ -40,6 +43,22 @@ build/clip.y4m:
 	$(call need,ffmpeg)
 	@mkdir -p build
 	ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=10 -pix_fmt yuv420p $@
+
+# A fast pan and zoom over a large detailed still, with grain that changes in every frame.
+BUSY_STILL := mandelbrot=size=2880x2304:rate=25:start_scale=0.004:end_scale=0.004:maxiter=300
+BUSY_STILL := $(BUSY_STILL):start_x=-0.7453:start_y=0.1127:outer=normalized_iteration_count
+BUSY_MOTION := zoompan=z='2.2+0.8*sin(on/31)':d=1:s=720x576:fps=25
+BUSY_MOTION := $(BUSY_MOTION):x='(iw-iw/zoom)*(0.5+0.5*sin(on/17))'
+BUSY_MOTION := $(BUSY_MOTION):y='(ih-ih/zoom)*(0.5+0.5*cos(on/23))'
+BUSY_MOTION := $(BUSY_MOTION),noise=alls=5:allf=t,format=yuv420p
+
+build/busy.y4m:
+	$(call need,ffmpeg)
+	@mkdir -p build
+	ffmpeg -nostdin -v error -y -f lavfi -i "$(BUSY_STILL)" -frames:v 1 build/busy.png
+	ffmpeg -nostdin -v error -y -loop 1 -i build/busy.png -vf "$(BUSY_MOTION)" -frames:v 250 \
+	    -f yuv4mpegpipe $@
+	@rm build/busy.png
 
 demo: $(IN)
 	$(call need,$(PROGRAM_PACKAGES))
@@ -71,12 +90,12 @@ format:
 	$(call need,clang-format)
 	clang-format -i $(SOURCES)
 
-bench: $(IN)
+bench: $(BENCH_CLIPS)
 	$(call need,$(PROGRAM_PACKAGES))
 	$(call build,release,-DKOVRA_PROGRAMS=ON,kernels_bench conversions_bench encode_bench)
 	@build/release/bench/kernels_bench
 	@build/release/bench/conversions_bench
-	@build/release/bench/encode_bench "$(IN)" $(if $(ALL),--all)
+	@build/release/bench/encode_bench $(foreach clip,$(BENCH_CLIPS),"$(clip)") $(if $(ALL),--all)
 
 fuzz:
 	$(call need,$(CLANG_PACKAGES))

@@ -1,4 +1,4 @@
-// Encodes a Y4M clip from memory into memory. Time is given in decode units: that which
+// Encodes each Y4M clip from memory into memory. Time is given in decode units: that which
 // `mpeg2dec -o null` takes for the clip's DVD stream. `--all` adds performance levels and modes.
 #include <kovrenc/kovrenc.h>
 #include <malloc.h>
@@ -131,7 +131,13 @@ double seconds_of(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void measure(const configuration& row, const clip& source, const std::string& unit_path) {
+struct speed {
+    int processors;
+    double frames_a_second;
+};
+
+/// Measures the row, prints it, and returns its speed.
+speed measure(const configuration& row, const clip& source, const std::string& unit_path) {
     constexpr int runs = 7;
     const int processors = use_processors(row.processors);
     const std::string decode = "exec mpeg2dec -o null '" + unit_path + "' 2>/dev/null";
@@ -146,12 +152,13 @@ void measure(const configuration& row, const clip& source, const std::string& un
     std::ranges::sort(encodes);
     std::ranges::sort(decodes);
     out.save(unit_path + ".row");
+    const double frames_a_second = static_cast<double>(source.frames.size()) / encodes[runs / 2];
     std::printf("%-28s%5d%8.0f%11zu%8.2f%7.1f%8.2f\n", row.name.c_str(), processors,
-                static_cast<double>(source.frames.size()) / encodes[runs / 2], out.size,
-                decoded_psnr(unit_path + ".row", source),
+                frames_a_second, out.size, decoded_psnr(unit_path + ".row", source),
                 static_cast<double>(peak_memory) / (1 << 20),
                 encodes[runs / 2] / decodes[runs / 2]);
     std::filesystem::remove(unit_path + ".row");
+    return {processors, frames_a_second};
 }
 
 std::vector<configuration> configurations(const clip& source, bool all) {
@@ -181,25 +188,41 @@ std::vector<configuration> configurations(const clip& source, bool all) {
     return rows;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) try {
-    if (argc < 2) throw std::runtime_error("usage: encode_bench CLIP.y4m [--all]");
-    std::ifstream file(argv[1], std::ios::binary);
+void bench(const std::string& path, bool all) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path);
     y4m_reader reader(file);
     clip source = {reader.width, reader.height, {}};
     for (bytes frame; reader.read(frame);) source.frames.push_back(frame);
 
-    const std::vector<configuration> rows = configurations(source, argc > 2);
+    const std::vector<configuration> rows = configurations(source, all);
     const std::string unit_path =
         std::filesystem::temp_directory_path() / ("kovra-bench-" + std::to_string(getpid()));
     memory_stream unit;
     encode(rows[0].settings, source, unit);
     unit.save(unit_path);
-    std::printf("\n%-28s%5s%8s%11s%8s%7s%8s\n", "Settings", "CPUs", "fps", "bytes", "PSNR", "MiB",
+    std::printf("\n%s: %zu pictures of %d x %d\n", std::filesystem::path(path).filename().c_str(),
+                source.frames.size(), source.width, source.height);
+    std::printf("%-28s%5s%8s%11s%8s%7s%8s\n", "Settings", "CPUs", "fps", "bytes", "PSNR", "MiB",
                 "units");
-    for (const configuration& row : rows) measure(row, source, unit_path);
+    std::vector<speed> speeds;
+    for (const configuration& row : rows) speeds.push_back(measure(row, source, unit_path));
     std::filesystem::remove(unit_path);
+    // The first two rows are the preset on all processors and on one.
+    std::printf("%d processors are %.1f times as fast as 1\n", speeds[0].processors,
+                speeds[0].frames_a_second / speeds[1].frames_a_second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool all = std::ranges::find(arguments, "--all") != arguments.end();
+    if (std::ssize(arguments) == (all ? 1 : 0))
+        throw std::runtime_error("usage: encode_bench CLIP.y4m... [--all]");
+    for (const std::string& path : arguments) {
+        if (path != "--all") bench(path, all);
+    }
     return 0;
 } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -39,10 +42,12 @@ kovra_function resources(const char* name) {
     return is_message ? reinterpret_cast<kovra_function>(print_message) : nullptr;
 }
 
-/// Writes the stream to a file, or nowhere while none is open.
+/// Writes the stream to a file, or nowhere while none is open, and counts what it is given.
 struct file_stream : host_stream {
     std::ofstream file;
     std::array<std::uint8_t, 65536> buffer{};
+    std::atomic<std::int64_t> committed = 0;  ///< Bytes.
+    std::atomic<int> pictures = 0;            ///< Coded and committed.
 
     file_stream() : host_stream{} {
         buffer_size = [](host_stream*) -> std::uint32_t { return sizeof buffer; };
@@ -53,12 +58,69 @@ struct file_stream : host_stream {
             auto& out = *static_cast<file_stream*>(self);
             if (out.file.is_open())
                 out.file.write(reinterpret_cast<char*>(out.buffer.data()), count);
+            out.committed += count;
             return out.file ? count : 0;
         };
-        control = [](host_stream*, std::uint32_t, std::uint32_t, void*, std::uint32_t) {
+        control = [](host_stream* self, std::uint32_t, std::uint32_t id, void*, std::uint32_t) {
+            if (id == notice_picture_end) ++static_cast<file_stream*>(self)->pictures;
             return 0;
         };
     }
+};
+
+/// Adds to `text` as printf would print.
+[[gnu::format(printf, 2, 3)]] void append(std::string& text, const char* format, ...) {
+    char part[128];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(part, sizeof part, format, arguments);
+    va_end(arguments);
+    text += part;
+}
+
+/// Shows how far a pass has come: on a terminal in one line that it rewrites up to ten times a
+/// second, elsewhere in a line of its own once a second. The last is shown in any case.
+class progress {
+public:
+    progress(int pass, std::optional<std::int64_t> total, double frame_rate)
+        : pass_(pass), total_(total), frame_rate_(frame_rate) {}
+
+    void show(int pictures, const file_stream& out, bool last = false) {
+        using namespace std::chrono_literals;
+        const auto now = clock::now();
+        if (!last && now - shown_ < (is_on_terminal ? 100ms : 1s)) return;
+        shown_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        std::string line;
+        append(line, "Pass %d, picture %d", pass_, pictures);
+        if (total_) append(line, " out of %lld", static_cast<long long>(*total_));
+        append(line, ", %.1f fps", pictures / seconds);
+        if (const int coded = out.pictures; coded > 0)
+            append(line, ", %.0f kbit/s", 0.008 * out.committed * frame_rate_ / coded);
+        if (last) {
+            append(line, ", %s in all", minutes(seconds).c_str());
+        } else if (total_) {
+            append(line, ", %s left", minutes(seconds / pictures * (*total_ - pictures)).c_str());
+        }
+        std::fprintf(stderr, is_on_terminal ? "\r\033[K%s%s" : "%s%s", line.c_str(),
+                     last || !is_on_terminal ? "\n" : "");
+    }
+
+private:
+    using clock = std::chrono::steady_clock;
+
+    static std::string minutes(double seconds) {
+        const long whole = std::lround(seconds);
+        std::string text;
+        append(text, "%ld:%02ld", whole / 60, whole % 60);
+        return text;
+    }
+
+    int pass_;
+    std::optional<std::int64_t> total_;
+    double frame_rate_;
+    clock::time_point start_ = clock::now();
+    clock::time_point shown_ = start_;
 };
 
 /// Keeps in memory what the first pass tells the second.
@@ -149,16 +211,21 @@ void run_pass(const options& chosen, int pass, file_stream& out, pass_store& sto
                        &store_word) != kovra_ok) {
         throw std::runtime_error("the encoder does not start");
     }
+    out.committed = out.pictures = 0;
+    std::optional<std::int64_t> total;  // Told by a file's length alone.
+    if (file.is_open() && std::filesystem::is_regular_file(chosen.input))
+        total = clip.pictures_in(std::filesystem::file_size(chosen.input));
+    progress shown(pass, total, clip.frame_rate);
     std::vector<std::uint8_t> picture;
     int frames = 0;
     while (clip.read(picture) &&
            kovraVideoPutFrame(encoder.get(), picture.data(), clip.width, clip.width, clip.height,
                               fourcc_i420, 0, nullptr) == kovra_ok) {
-        ++frames;
-        if (is_on_terminal) std::fprintf(stderr, "\rPass %d, picture %d", pass, frames);
+        shown.show(++frames, out);
     }
     kovraVideoDone(encoder.get(), 0);
     if (frames == 0) throw std::runtime_error("the input holds no picture");
+    shown.show(frames, out, true);
 }
 
 void encode(const options& chosen) {

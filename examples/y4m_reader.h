@@ -14,9 +14,11 @@ public:
     int height = 0;
     double frame_rate = 0;
     char interlacing = 'p';  ///< 'p' progressive, 't' top field first, 'b' bottom field first.
+    std::streamsize header_bytes = 0;  ///< Of the stream's header, with its newline.
 
     explicit y4m_reader(std::istream& input) : input_(input) {
         std::istringstream header(line());
+        header_bytes = input_.gcount();
         std::string word;
         if (!(header >> word) || word != "YUV4MPEG2")
             throw std::runtime_error("the input is not a Y4M stream");
@@ -25,6 +27,12 @@ public:
             height % 2 != 0) {
             throw std::runtime_error("the picture size must be even, and 4094 at most");
         }
+    }
+
+    /// How many pictures a stream of `bytes` holds, each after a plain "FRAME" line.
+    [[nodiscard]] std::int64_t pictures_in(std::uintmax_t bytes) const {
+        return (static_cast<std::int64_t>(bytes) - header_bytes) /
+               (6 + std::int64_t{width} * height * 3 / 2);
     }
 
     /// Reads the next "I420" picture; false at the end of the stream.
