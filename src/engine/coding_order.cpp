@@ -26,9 +26,9 @@ void rotate_references(picture_set& pictures, const planes& source, u8* mean_pla
 bool code_reference(encoder_instance& encoder, queue_index index, picture_type type) {
     frame_buffer& frame = *encoder.queue[index];
     fill_repeated_frame(encoder, index);
-    rotate_references(
-        encoder.pictures, frame.picture.planes,
-        next_mean_plane(encoder.motion, encoder.geometry, encoder.kernels, frame.picture.planes.y));
+    u8* const mean_plane = next_mean_plane(encoder.motion);
+    encoder.new_mean_plane = {mean_plane, frame.picture.planes.y};
+    rotate_references(encoder.pictures, frame.picture.planes, mean_plane);
     encoder.picture.picture_coding_type = type;
     encoder.picture.skip_mode = skip::none;
     encoder.picture.b_index = 0;

@@ -45,6 +45,7 @@ void release_run(encoder_instance& encoder) {
     encoder.own_multipass_object.reset();
     encoder.planning.v_content_ptr.reset();
     encoder.intake.vcsd_ptr.reset();
+    encoder.workers.stop();
     encoder.macroblocks = {};
     encoder.motion = {};
     release_pool(encoder.queue);

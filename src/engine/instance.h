@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "engine/coding/picture_stages.h"
 #include "engine/frame_queue.h"
 #include "engine/planning/planner.h"
 #include "engine/planning/vbrdata.h"
@@ -58,6 +59,8 @@ struct encoder_instance {
     kovra::macroblock_arrays macroblocks;
     kovra::bit_writer writer;
     kovra::stream_marks marks;
+    kovra::mean_plane_job new_mean_plane;  ///< Built while the reference's own picture is.
+    kovra::work_pool workers;
 
     kovra::i64 start_time;  ///< In seconds.
     kovra::thread encoder_thread_handle;

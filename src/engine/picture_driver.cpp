@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/coding/picture_coder.h"
+#include "engine/coding/picture_stages.h"
 #include "engine/conversions.h"
 #include "engine/source_picture.h"
 #include "engine/time_stamps.h"
@@ -68,23 +69,40 @@ void set_picture_parameters(encoder_instance& encoder, const frame_buffer& frame
     picture.alternate_scan = settings.picture.altscan_tab[type_index(type)];
 }
 
+/// Estimates the picture, ahead of its coding where the settings ask for it, and builds the mean
+/// plane of a new reference meanwhile. Whether every macroblock has been transformed too.
+bool estimate_picture(encoder_instance& encoder, const motion_context& scene) {
+    picture_parameters& picture = encoder.picture;
+    const mean_plane_job mean_plane = std::exchange(encoder.new_mean_plane, {});
+    if (!start_picture_motion(encoder.motion, scene, picture)) {
+        build_mean_plane(encoder.workers, scene, mean_plane);
+        return false;
+    }
+    const bool refines_to_intra = encoder.motion.settings.search_mode() > 1;
+    finish_picture_motion(encoder.motion, picture,
+                          estimate_picture_ahead(encoder.workers, encoder.motion, scene, picture,
+                                                 refines_to_intra, mean_plane));
+    return true;
+}
+
 /// Estimates the picture; a P picture that turns out to be a cut is estimated again, as I.
-void estimate_and_check_scene(encoder_instance& encoder, const motion_context& scene,
+bool estimate_and_check_scene(encoder_instance& encoder, const motion_context& scene,
                               const frame_buffer& frame) {
     picture_parameters& picture = encoder.picture;
-    estimate_picture_motion(encoder.motion, scene, picture);
-    if (!encoder.settings.motion.me_ahead || picture.skip_mode != skip::none) return;
+    const bool is_ahead = estimate_picture(encoder, scene);
+    if (!is_ahead) return false;
 
     const auto check_scene_change = encoder.planning.methods->check_scene_change;
     const bool toggled = (frame.put_flags & frame_toggle_scene_cut) != 0;
     const bool permitted = picture.picture_coding_type == picture_type::p &&
                            encoder.settings.has_option(opt_scene_cut) != toggled;
-    if (!check_scene_change(encoder.planning_context(), planned(encoder), permitted)) return;
+    if (!check_scene_change(encoder.planning_context(), planned(encoder), permitted)) return true;
 
     picture.picture_coding_type = picture_type::i;
     set_picture_parameters(encoder, frame);
-    estimate_picture_motion(encoder.motion, scene, picture);
+    estimate_picture(encoder, scene);
     check_scene_change(encoder.planning_context(), planned(encoder), false);
+    return true;
 }
 
 /// `samples` is null when there is nothing to show.
@@ -121,7 +139,8 @@ void start_gop(encoder_instance& encoder) {
 }
 
 /// From the picture's bit target to the accounts of what it took.
-bool code_within_rate(encoder_instance& encoder, const motion_context& scene) {
+bool code_within_rate(encoder_instance& encoder, const motion_context& scene,
+                      bool transformed_ahead) {
     rate_control& rate = encoder.rate;
     picture_parameters& picture = encoder.picture;
     bit_writer& writer = encoder.writer;
@@ -132,9 +151,9 @@ bool code_within_rate(encoder_instance& encoder, const motion_context& scene) {
     picture.vbv_delay = compute_vbv_delay(rate.vbv, buffer, picture);
     rate.target_bits = static_cast<double>(
         encoder.planning.methods->picture_bit_target(encoder.planning_context(), planned(encoder)));
-    if (!encode_picture(
-            {scene, sequence, encoder.quantisers, encoder.motion, rate, writer, encoder.marks},
-            picture)) {
+    if (!encode_picture({scene, sequence, encoder.quantisers, encoder.motion, rate, writer,
+                         encoder.marks, encoder.workers, transformed_ahead},
+                        picture)) {
         return false;
     }
     const i64 picture_bits_coded = writer.bit_count - rate.picture.picture_start_bits;
@@ -151,10 +170,10 @@ bool code_picture(encoder_instance& encoder, frame_buffer& frame) {
     const coded_picture& current = encoder.pictures.current_picture;
     const bool has_data = frame.is(buffer_has_data);
 
-    estimate_and_check_scene(encoder, scene, frame);
+    const bool transformed_ahead = estimate_and_check_scene(encoder, scene, frame);
     preview(encoder, frame.previews.preview_source, has_data ? &current.source_planes : nullptr);
     if (encoder.picture.picture_coding_type == picture_type::i) start_gop(encoder);
-    if (!code_within_rate(encoder, scene)) return false;
+    if (!code_within_rate(encoder, scene, transformed_ahead)) return false;
     if (!encoder.settings.motion.me_ahead && encoder.picture.skip_mode == skip::none) {
         // The sums are complete only now, too late to re-code the picture, but not to learn from.
         encoder.planning.methods->check_scene_change(encoder.planning_context(), planned(encoder),

@@ -1,6 +1,7 @@
 // Start-up: from the settings to a waiting encoder thread.
 #include <algorithm>
 #include <ctime>
+#include <memory>
 
 #include "engine/coding_order.h"
 #include "engine/conversions.h"
@@ -59,6 +60,18 @@ bool allocate_pictures(encoder_instance& encoder) {
     if (!macroblocks.mb_P_info_array) {
         return fail(host, "V015:Cannot allocate memory for mb_P info");
     }
+
+    const auto blocks =
+        static_cast<std::size_t>(encoder.geometry.mb_count) * encoder.geometry.block_count;
+    macroblocks.coefficient_memory = host_new_array<u8>(host, (blocks + 1) * sizeof(block));
+    macroblocks.quantised = host_new_array<quantised_macroblock>(host, encoder.geometry.mb_count);
+    if (!macroblocks.coefficient_memory || !macroblocks.quantised) {
+        return fail(host, "V014:Cannot allocate memory for mb info");
+    }
+    void* memory = macroblocks.coefficient_memory.get();
+    std::size_t room = (blocks + 1) * sizeof(block);
+    macroblocks.coefficient_store =
+        static_cast<block*>(std::align(alignof(block), blocks * sizeof(block), memory, room));
 
     frame_queue& queue = encoder.queue;
     if (!allocate_pool(queue, host, encoder.geometry, encoder.settings.gop.p_frame_distance)) {
@@ -125,11 +138,21 @@ bool install_start_picture(encoder_instance& encoder, const start_picture_record
     import_picture(encoder, buffer.picture, source);
     import_picture(encoder, encoder.geometry.padded_picture(reference.recon_planes), source);
     reference.source_planes = buffer.picture.planes;
-    reference.mean_plane =
-        next_mean_plane(encoder.motion, encoder.geometry, encoder.kernels, buffer.picture.planes.y);
+    reference.mean_plane = next_mean_plane(encoder.motion);
+    if (reference.mean_plane != nullptr) {
+        build_mean_plane_rows(reference.mean_plane, buffer.picture.planes.y, encoder.geometry,
+                              encoder.kernels, 0, mean_plane_rows(encoder.geometry));
+    }
 
     encoder.counters.gop_start_count = -i64{start.start_frame};
     encoder.counters.gop_start_frame = i64{start.gop_i_frame} - start.start_frame;
+    return true;
+}
+
+/// The helpers that share each picture's work, once the encoder thread has its own; fewer, or
+/// none, when the system has no more threads.
+bool start_workers(encoder_instance& encoder) {
+    encoder.workers.start(encoder.settings.motion.cpus_available);
     return true;
 }
 
@@ -161,7 +184,7 @@ bool start_encoder(encoder_instance& encoder, host_stream& out, const start_pict
     const bool started = allocate_pictures(encoder) && set_up_coding(encoder) &&
                          allocate_planning(encoder) && create_semaphores(encoder.queue, host) &&
                          (start == nullptr || install_start_picture(encoder, *start)) &&
-                         start_planning(encoder, start);
+                         start_planning(encoder, start) && start_workers(encoder);
     if (started) host.inf_printf(" Video encoder initialized");
     return started;
 }

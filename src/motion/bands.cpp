@@ -1,13 +1,14 @@
-// The work on each macroblock, and its sharing out between threads. No band touches another's rows.
+// The work on each macroblock of a picture. No band reads another's rows.
 #include "motion/bands.h"
 
 #include "picture/analysis.h"
-#include "platform/threads.h"
 
 namespace kovra {
 namespace {
 
 constexpr int most_bands = 8;
+
+}  // namespace
 
 picture_search search_for(const motion_state& motion, const motion_context& context,
                           const picture_parameters& picture) {
@@ -26,6 +27,8 @@ picture_search search_for(const motion_state& motion, const motion_context& cont
             .picture = picture,
             .pictures = context.pictures};
 }
+
+namespace {
 
 void remember_for_b_pictures(mb_P_info& record, const mb_info& mb, picture_type type) {
     if (type == picture_type::p) {
@@ -60,8 +63,8 @@ const mb_info& estimate_macroblock(const motion_state& motion, const motion_cont
                              : sums.inter_error_sum) += mb->act;
 
     if (!mb->is_intra()) {
-        const planes target = prediction_planes(context.macroblocks.prediction_store,
-                                                geometry.block_count, me_ahead ? index : 0);
+        const planes target =
+            prediction_planes(context.macroblocks.prediction_store, geometry.block_count, index);
         predict_macroblock(motion.predictor, target, context.pictures, picture, *mb, place);
     }
     remember_for_b_pictures(co_located, *mb, picture.picture_coding_type);
@@ -72,83 +75,33 @@ void raise_to(xy& largest, xy other) {
     largest = {std::max(largest.x, other.x), std::max(largest.y, other.y)};
 }
 
-struct me_band {
-    const motion_state* motion;
-    const motion_context* context;
-    const picture_search* search;
-    int first_row;
-    int end_row;
-    band_results results;
-    thread worker;
-};
-
-[[gnu::noinline]] void estimate_band(me_band& band) {
-    const auto magnitude = [](int component) { return component < 0 ? ~component : component; };
-    band_results results{};  // Not in the band's record, which shares cache lines with others.
-    for (int row = band.first_row; row < band.end_row; ++row) {
-        for (int column = 0; column < band.context->geometry.mb_width; ++column) {
-            const mb_info& mb =
-                estimate_macroblock(*band.motion, *band.context, *band.search, column, row,
-                                    row > band.first_row, results.sums);
-            if (mb.is_intra()) continue;
-            for (const auto& vectors : mb.mv) {  // Those not in use are zero.
-                for (const direction side : {forward, backward}) {
-                    raise_to(results.largest[side],
-                             {magnitude(vectors[side].x), magnitude(vectors[side].y)});
-                }
-            }
-        }
-    }
-    empty_mmx_state();
-    band.results = results;
-}
-
-template <int Depth>
-void band_thread(void* band) {
-    call_at_stack_depth<Depth>([band] { estimate_band(*static_cast<me_band*>(band)); });
-}
-
-constexpr thread::routine band_thread_20k = band_thread<20508>;
-constexpr thread::routine band_thread_24k = band_thread<24604>;
-constexpr thread::routine band_thread_28k = band_thread<28700>;
-constexpr thread::routine band_thread_32k = band_thread<32796>;
-constexpr std::array band_threads = {band_thread_20k, band_thread_24k, band_thread_28k,
-                                     band_thread_32k};
-
 }  // namespace
 
-band_results estimate_picture_bands(const motion_state& motion, const motion_context& context,
-                                    const picture_parameters& picture) {
-    const picture_search search = search_for(motion, context, picture);
-    const int count = std::min(motion.settings.cpus_available, most_bands);
-    const int rows = context.geometry.mb_height / count;
-    std::array<me_band, most_bands> all_bands;
-    const std::span bands(all_bands.data(), count);
+void band_results::add(const band_results& more) {
+    sums.add(more.sums);
+    for (const direction side : {forward, backward}) raise_to(largest[side], more.largest[side]);
+}
 
-    // The last band takes the remainder, and so is started first.
-    for (int index = count - 1; index >= 0; --index) {
-        me_band& band = bands[index];
-        band.motion = &motion;
-        band.context = &context;
-        band.search = &search;
-        band.first_row = index * rows;
-        band.end_row = index == count - 1 ? context.geometry.mb_height : band.first_row + rows;
-        const thread::routine routine = band_threads[index % band_threads.size()];
-        // With fewer rows than bands the last band has them all, and there is nothing to share.
-        if (index == 0 || rows == 0 || !band.worker.start(routine, &band, thread::stack::modest)) {
-            routine(&band);
-        }
-    }
+band_layout bands_of(const motion_settings& settings, const picture_geometry& geometry) {
+    const int count = std::min(settings.cpus_available, most_bands);
+    return {count, geometry.mb_height / count};
+}
 
-    band_results merged{};
-    for (me_band& band : bands) {
-        band.worker.join();
-        merged.sums.add(band.results.sums);
+const mb_info& estimate_band_macroblock(const motion_state& motion, const motion_context& context,
+                                        const picture_search& search, int column, int row,
+                                        band_results& results) {
+    const auto magnitude = [](int component) { return component < 0 ? ~component : component; };
+    const bool sees_above = row > bands_of(motion.settings, context.geometry).first_row_of(row);
+    const mb_info& mb =
+        estimate_macroblock(motion, context, search, column, row, sees_above, results.sums);
+    if (mb.is_intra()) return mb;
+    for (const auto& vectors : mb.mv) {  // Those not in use are zero.
         for (const direction side : {forward, backward}) {
-            raise_to(merged.largest[side], band.results.largest[side]);
+            raise_to(results.largest[side],
+                     {magnitude(vectors[side].x), magnitude(vectors[side].y)});
         }
     }
-    return merged;
+    return mb;
 }
 
 void estimate_macroblock_motion(motion_state& motion, const motion_context& context,

@@ -67,17 +67,32 @@ struct motion_context {
                                        const picture_geometry& geometry, kernel_table& kernels,
                                        const host_services& host);
 
-/// Builds the mean plane of a new reference in place of the older of the two, and returns it; null
-/// in the search modes that keep none.
-u8* next_mean_plane(motion_state& motion, const picture_geometry& geometry,
-                    const kernel_table& kernels, const u8* source_luma);
+/// Takes the older of the two mean planes for a new reference, and returns it; null in the search
+/// modes that keep none. build_mean_plane_rows fills it.
+u8* next_mean_plane(motion_state& motion);
 
-/// Prepares a picture for coding and settles its f_codes. With `me_ahead` this decides and predicts
-/// every macroblock, each into its own slot of the prediction store.
-void estimate_picture_motion(motion_state& motion, const motion_context& context,
-                             picture_parameters& picture);
+/// The window positions in each field of a mean plane: the rows for build_mean_plane_rows.
+int mean_plane_rows(const picture_geometry& geometry);
 
-/// Without `me_ahead`, decides one macroblock just before it is coded, and predicts it into slot 0.
+/// Writes the means of the windows of both fields that start on field lines `first` to `end` - 1.
+/// Parts of a plane can be built at the same time.
+void build_mean_plane_rows(u8* plane, const u8* luma, const picture_geometry& geometry,
+                           const kernel_table& kernels, int first, int end);
+
+/// Prepares a picture for coding. True when every macroblock is then to be estimated ahead of
+/// coding, with estimate_band_macroblock, and the results handed to finish_picture_motion; else
+/// the f_codes are settled already.
+[[nodiscard]] bool start_picture_motion(motion_state& motion, const motion_context& context,
+                                        picture_parameters& picture);
+
+struct band_results;
+
+/// Takes the sums of the picture's macroblocks and settles its f_codes.
+void finish_picture_motion(motion_state& motion, picture_parameters& picture,
+                           const band_results& results);
+
+/// Without `me_ahead`, decides one macroblock just before it is coded, and predicts it into its
+/// slot.
 void estimate_macroblock_motion(motion_state& motion, const motion_context& context,
                                 const picture_parameters& picture, int column, int row);
 

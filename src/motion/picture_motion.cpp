@@ -71,13 +71,23 @@ void estimate_repeat_picture(motion_state& motion, const motion_context& context
 
 }  // namespace
 
-void estimate_picture_motion(motion_state& motion, const motion_context& context,
-                             picture_parameters& picture) {
-    if (picture.skip_mode != skip::none) return estimate_repeat_picture(motion, context, picture);
+bool start_picture_motion(motion_state& motion, const motion_context& context,
+                          picture_parameters& picture) {
+    if (picture.skip_mode != skip::none) {
+        estimate_repeat_picture(motion, context, picture);
+        return false;
+    }
     set_field_scales(motion, picture);
-    band_results results = {
-        {}, {2 * picture.search_range[forward], 2 * picture.search_range[backward]}};
-    if (motion.settings.me_ahead) results = estimate_picture_bands(motion, context, picture);
+    if (motion.settings.me_ahead) return true;
+    // Vectors are found while the picture is coded, within the ranges of the search.
+    finish_picture_motion(
+        motion, picture,
+        {{}, {2 * picture.search_range[forward], 2 * picture.search_range[backward]}});
+    return false;
+}
+
+void finish_picture_motion(motion_state& motion, picture_parameters& picture,
+                           const band_results& results) {
     motion.sums = results.sums;
     set_f_codes(picture, results.largest, motion.settings.mpeg1);
 }

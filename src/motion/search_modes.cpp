@@ -6,6 +6,9 @@
 namespace kovra {
 namespace {
 
+/// The lines of a window of the mean map.
+constexpr int block_mean_map_rows = 8;
+
 struct search_mode {
     estimator_function macroblock_estimator;
     const block_search_function* whole_pels;
@@ -36,17 +39,6 @@ constexpr search_mode search_mode_table[16] = {
 };
 // clang-format on
 
-/// Even lines get the means of the top field's blocks, odd lines those of the bottom field's.
-void build_mean_plane(u8* plane, const u8* luma, const picture_geometry& geometry,
-                      const kernel_table& kernels) {
-    std::array<u16, mean_map_scratch_rows * max_width16> scratch;
-    const int width = geometry.width16;
-    for (const int field : {0, width}) {
-        kernels.block_mean_map(plane + field, luma + field, 2 * width, width, geometry.height16 / 2,
-                               scratch.data());
-    }
-}
-
 }  // namespace
 
 bool setup_motion_search(motion_state& motion, const motion_settings& settings,
@@ -74,12 +66,26 @@ bool setup_motion_search(motion_state& motion, const motion_settings& settings,
     return true;
 }
 
-u8* next_mean_plane(motion_state& motion, const picture_geometry& geometry,
-                    const kernel_table& kernels, const u8* source_luma) {
+u8* next_mean_plane(motion_state& motion) {
     auto& [older, newer] = motion.mean_plane_buffers;
     std::swap(older, newer);
-    if (newer) build_mean_plane(newer.get(), source_luma, geometry, kernels);
     return newer.get();
+}
+
+int mean_plane_rows(const picture_geometry& geometry) {
+    return geometry.height16 / 2 - (block_mean_map_rows - 1);
+}
+
+void build_mean_plane_rows(u8* plane, const u8* luma, const picture_geometry& geometry,
+                           const kernel_table& kernels, int first, int end) {
+    std::array<u16, mean_map_scratch_rows * max_width16> scratch;
+    const int width = geometry.width16;
+    const std::ptrdiff_t start = std::ptrdiff_t{2} * width * first;
+    // Even lines get the means of the top field's blocks, odd lines those of the bottom field's.
+    for (const int field : {0, width}) {
+        kernels.block_mean_map(plane + start + field, luma + start + field, 2 * width, width,
+                               end - first + block_mean_map_rows - 1, scratch.data());
+    }
 }
 
 }  // namespace kovra

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "kernels/block.h"
 #include "platform/host_services.h"
 
 namespace kovra {
@@ -74,10 +75,22 @@ struct mb_P_info {
 };
 
 /// One record for each macroblock, row by row. Nothing clears them between pictures.
+/// What the stages of coding tell each other about a macroblock's blocks.
+struct quantised_macroblock {
+    bool made_intra;  ///< Transformed as intra, though estimated otherwise.
+    u8 quantiser;
+    u8 coded_block_pattern;
+};
+
 struct macroblock_arrays {
     host_ptr<mb_info[]> mb_info_array;
     host_ptr<mb_P_info[]> mb_P_info_array;
     u8* prediction_store;  ///< block_count * 64 bytes for each macroblock, 32-byte aligned.
+    /// block_count blocks for each macroblock: its coefficients, and then its levels. Blocks are
+    /// aligned beyond what the host's allocator promises, so they lie inside `coefficient_memory`.
+    block* coefficient_store;
+    host_ptr<u8[]> coefficient_memory;
+    host_ptr<quantised_macroblock[]> quantised;
 };
 
 }  // namespace kovra

@@ -78,4 +78,14 @@ int count_cpus(cpu_set which);
 
 void sleep_milliseconds(int milliseconds);
 
+/// Lets another thread that is ready run on this processor, if there is one.
+void yield_processor();
+
+/// Tells the processor that the thread spins on a value that another one will change.
+inline void relax_while_spinning() {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace kovra

@@ -1,6 +1,7 @@
 // Whatever fails, the host is told, gets its memory back and is not kept waiting.
 #include <gmock/gmock.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 
 #include <atomic>
@@ -149,6 +150,57 @@ TEST_F(Failures, PassFilesThatCannotBeWrittenOrRead) {
     std::filesystem::remove("vbrdata.md1");
     write_file("vbrdata.md0", bytes(480, 0xEE));
     expect_failed_start();
+}
+
+/// The processors that the tests may run on.
+const cpu_set_t& allowed_processors() {
+    static const cpu_set_t allowed = [] {
+        cpu_set_t set;
+        sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    return allowed;
+}
+
+/// Lets this thread, and the threads that it starts, run on the first `count` processors only.
+/// False when there are fewer.
+bool use_processors(int count) {
+    const cpu_set_t& allowed = allowed_processors();
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&chosen) < count; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &chosen);
+    }
+    return CPU_COUNT(&chosen) == count && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+}
+
+// The processors set the number of bands, and so the stream; how many threads share the work of
+// the bands, and in what order, must change nothing.
+TEST(Threads, AllOfThemWriteWhatTheEncoderThreadAloneWrites) {
+    const clip frames = make_clip(176, 288, {{.frames = 10}, {.frames = 6, .seed = 3}});
+    const auto adjusted = [](int video_type, auto adjust) {
+        tarsk_settings settings = preset(video_type, 176, 288);
+        adjust(settings);
+        return settings;
+    };
+    const tarsk_settings configurations[] = {
+        preset(video_type_dvd, 176, 288),
+        adjusted(video_type_dvd, [](auto& s) { kovraVideoPerformance(&s, 1, 16); }),
+        adjusted(video_type_mpeg1, [](auto& s) { set_search_mode(s, 14, true); }),
+        adjusted(video_type_mpeg2, [](auto& s) { set_422(s), set_fixed_quantiser(s, 3); }),
+    };
+    for (const int processors : {1, 2, 3, 5, 8, 12}) {
+        if (!use_processors(processors)) continue;
+        for (const tarsk_settings& settings : configurations) {
+            const encode_job job{settings};
+            threads_left = 1;  // The encoder thread's.
+            const bytes alone = encode(job, frames).stream;
+            threads_left = -1;
+            EXPECT_TRUE(encode(job, frames).stream == alone)
+                << processors << " processors, type " << settings.mpeg_type;
+        }
+    }
+    sched_setaffinity(0, sizeof(cpu_set_t), &allowed_processors());
 }
 
 TEST(Instances, EightAtOnceWriteWhatEachWritesAlone) {

@@ -1,6 +1,7 @@
 // The spiral and the block searches on their own, then all sixteen modes in whole runs.
 #include <gmock/gmock.h>
 
+#include "motion/bands.h"
 #include "motion/motion.h"
 #include "motion/spiral.h"
 #include "support/decoders.h"
@@ -61,9 +62,12 @@ mb_info estimate_shifts(int mode, const std::array<xy, 2>& field_shifts) {
     EXPECT_TRUE(setup_motion_search(motion, {mode << 1 | 1, 0, true, true, false, 1}, geometry,
                                     kernels, services));
     const planes past = {&reference.at(0, 0, 0), &reference.at(1, 0, 0), &reference.at(2, 0, 0)};
-    const picture_set pictures = {
-        .forward_picture = {past, past, next_mean_plane(motion, geometry, kernels, past.y)},
-        .current_picture = {{current.data(), past.cb, past.cr}}};
+    u8* const mean_plane = next_mean_plane(motion);
+    if (mean_plane != nullptr) {
+        build_mean_plane_rows(mean_plane, past.y, geometry, kernels, 0, mean_plane_rows(geometry));
+    }
+    const picture_set pictures = {.forward_picture = {past, past, mean_plane},
+                                  .current_picture = {{current.data(), past.cb, past.cr}}};
     alignas(32) std::array<u8, 96 * 144> predictions{};
     macroblock_arrays macroblocks = {host_new_array<mb_info>(services, 36),
                                      host_new_array<mb_P_info>(services, 36), predictions.data()};
@@ -72,8 +76,15 @@ mb_info estimate_shifts(int mode, const std::array<xy, 2>& field_shifts) {
                                      .search_range = {{{15, 15}}},
                                      .frame_pred_frame_dct = is_frame_shift};
     set_f_code(parameters, forward, {3, 3}, false);
-    estimate_picture_motion(motion, {services, geometry, kernels, pictures, macroblocks},
-                            parameters);
+    const motion_context context = {services, geometry, kernels, pictures, macroblocks};
+    EXPECT_TRUE(start_picture_motion(motion, context, parameters));
+    band_results results{};
+    const picture_search search = search_for(motion, context, parameters);
+    for (int row = 0; row < geometry.mb_height; ++row) {
+        for (int column = 0; column < geometry.mb_width; ++column)
+            estimate_band_macroblock(motion, context, search, column, row, results);
+    }
+    finish_picture_motion(motion, parameters, results);
     return macroblocks.mb_info_array[3 * 6 + 3];
 }
 

@@ -1,6 +1,8 @@
 // The forward and the inverse path of a macroblock's blocks.
 #include "engine/coding/macroblock_blocks.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace kovra {
@@ -20,7 +22,40 @@ void reconstruct_intra(std::span<block> blocks, const kernel_table& kernels, con
     }
 }
 
+/// A prediction that misses the macroblock's brightness or colour by much more than its texture
+/// varies would leave a visible patch.
+bool is_better_as_intra(const dc_terms& residual, const mb_info& mb) {
+    const auto dc = [&residual](int index) { return std::abs(residual[index]); };
+    const int miss = std::max({dc(0) + dc(1) + dc(2) + dc(3), 8 * dc(4), 6 * dc(5)}) >> 3;
+    return miss * miss > 5 * (mb.var_min + mb.var) + 16384;
+}
+
 }  // namespace
+
+macroblock_place place_of(const picture_geometry& geometry, const coded_picture& current,
+                          u8* prediction_store, int column, int row) {
+    const int luma = geometry.luma_offset(16 * column, 16 * row);
+    const int chroma = geometry.chroma_offset(16 * column, 16 * row);
+    const auto within = [&](const planes& whole) {
+        return macroblock_samples{{whole.y + luma, whole.cb + chroma, whole.cr + chroma},
+                                  geometry.width16};
+    };
+    const int slot = row * geometry.mb_width + column;
+    return {.source = within(current.source_planes),
+            .prediction = {prediction_planes(prediction_store, geometry.block_count, slot),
+                           prediction_luma_stride},
+            .reconstruction = within(current.recon_planes)};
+}
+
+bool transform_for_coding(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
+                          const macroblock_place& place, bool refines_to_intra) {
+    const dc_terms dc = transform_macroblock(blocks, kernels, mb, place);
+    if (!refines_to_intra || mb.is_intra() || !is_better_as_intra(dc, mb)) return false;
+    mb_info intra = mb;
+    make_intra(intra);
+    transform_macroblock(blocks, kernels, intra, place);
+    return true;
+}
 
 dc_terms transform_macroblock(std::span<block> blocks, const kernel_table& kernels,
                               const mb_info& mb, const macroblock_place& place) {

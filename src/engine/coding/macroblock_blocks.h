@@ -6,6 +6,7 @@
 #include "kernels/kernel_table.h"
 #include "picture/geometry.h"
 #include "picture/macroblock.h"
+#include "picture/planes.h"
 #include "picture/prediction.h"
 
 namespace kovra {
@@ -53,6 +54,28 @@ using dc_terms = std::array<int, max_block_count>;
 /// Fills `blocks` with the transformed prediction error, or the transformed samples when intra.
 dc_terms transform_macroblock(std::span<block> blocks, const kernel_table& kernels,
                               const mb_info& mb, const macroblock_place& place);
+
+/// Where the macroblock at `column`, `row` of the picture comes from and goes to; its prediction
+/// lies in its own slot of the store.
+macroblock_place place_of(const picture_geometry& geometry, const coded_picture& current,
+                          u8* prediction_store, int column, int row);
+
+/// Transforms the macroblock as transform_macroblock does. When `refines_to_intra`, a predicted
+/// macroblock whose prediction misses the brightness or colour by far is transformed again as
+/// intra, and true returned: make_intra should then make it so.
+[[nodiscard]] bool transform_for_coding(std::span<block> blocks, const kernel_table& kernels,
+                                        const mb_info& mb, const macroblock_place& place,
+                                        bool refines_to_intra);
+
+inline void make_intra(mb_info& mb) {
+    mb.macroblock_type = mb_intra;
+    mb.mv = {};
+}
+
+/// The blocks of macroblock `index` in the store.
+inline std::span<block> blocks_of(block* store, int block_count, int index) {
+    return {store + std::ptrdiff_t{index} * block_count, static_cast<std::size_t>(block_count)};
+}
 
 /// Turns the levels in `blocks` into the samples that a decoder will show.
 void reconstruct_macroblock(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,

@@ -1,10 +1,11 @@
-// The macroblock loop: transform, choose a quantiser, quantise, write, reconstruct.
+// The macroblock loop: choose a quantiser, quantise, write; and then reconstruct.
 #include "engine/coding/picture_coder.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "engine/coding/macroblock_blocks.h"
+#include "engine/coding/picture_stages.h"
 #include "engine/coding/slice_writer.h"
 #include "kernels/quantiser_scale.h"
 
@@ -12,14 +13,6 @@ namespace kovra {
 namespace {
 
 constexpr u32 picture_header_reserve = 256;
-
-/// A prediction that misses the macroblock's brightness or colour by much more than its texture
-/// varies would leave a visible patch.
-bool is_better_as_intra(const dc_terms& residual, const mb_info& mb) {
-    const auto dc = [&residual](int index) { return std::abs(residual[index]); };
-    const int miss = std::max({dc(0) + dc(1) + dc(2) + dc(3), 8 * dc(4), 6 * dc(5)}) >> 3;
-    return miss * miss > 5 * (mb.var_min + mb.var) + 16384;
-}
 
 /// The legal quantiser halfway down to `finer`; `quantiser` itself when that is not finer.
 int drawn_toward(int finer, int quantiser, bool q_scale_type) {
@@ -44,16 +37,20 @@ public:
           refines_to_intra_(context.motion.settings.search_mode() > 1) {}
 
     [[nodiscard]] bool code(mb_info& mb, int column, int row) {
-        const kernel_table& kernels = context_.scene.kernels;
-        const std::span<block> blocks(blocks_.data(), context_.scene.geometry.block_count);
-        const macroblock_place place = prepare_macroblock(column, row);
-
-        const dc_terms dc = transform_macroblock(blocks, kernels, mb, place);
-        if (refines_to_intra_ && !mb.is_intra() && is_better_as_intra(dc, mb)) {
-            mb.macroblock_type = mb_intra;
-            mb.mv = {};
-            transform_macroblock(blocks, kernels, mb, place);
+        const motion_context& scene = context_.scene;
+        const int index = row * scene.geometry.mb_width + column;
+        const std::span<block> blocks =
+            blocks_of(scene.macroblocks.coefficient_store, scene.geometry.block_count, index);
+        quantised_macroblock& record = scene.macroblocks.quantised[index];
+        if (!context_.transformed_ahead) {
+            estimate_macroblock_motion(context_.motion, scene, picture_, column, row);
+            record.made_intra =
+                transform_for_coding(blocks, scene.kernels, mb,
+                                     place_of(scene.geometry, scene.pictures.current_picture,
+                                              scene.macroblocks.prediction_store, column, row),
+                                     refines_to_intra_);
         }
+        if (record.made_intra) make_intra(mb);
         empty_mmx_state();
         if (!bit_writer_reserve(context_.writer, macroblock_reserve)) return false;
 
@@ -62,42 +59,21 @@ public:
                                          .intra_dc_precision = picture_.pic_intra_dc_precision};
         if (slices_.starts_slice(column, row)) slices_.start_slice(row, choice.quantiser);
 
-        const u32 pattern = kernels.quantise_macroblock(blocks, context_.quantisers, choice);
+        const u32 pattern = scene.kernels.quantise_macroblock(blocks, context_.quantisers, choice);
         if (!slices_.put_macroblock(mb, column, blocks, pattern, choice.quantiser)) return false;
-        if (picture_.reconstruct) {
-            reconstruct_macroblock(blocks, kernels, mb, place, context_.quantisers.matrices, choice,
-                                   pattern);
-        }
+        record.quantiser = static_cast<u8>(choice.quantiser);
+        record.coded_block_pattern = static_cast<u8>(pattern);
         return true;
     }
 
-private:
-    /// Locates the macroblock, and has it estimated and predicted unless that was done ahead.
-    macroblock_place prepare_macroblock(int column, int row) {
-        const motion_context& scene = context_.scene;
-        const picture_geometry& geometry = scene.geometry;
-        const bool me_ahead = context_.motion.settings.me_ahead;
-        if (me_ahead) {
-            prefetch_macroblocks(geometry, scene.pictures.current_picture.source_planes, column,
-                                 row);
-        } else {
-            estimate_macroblock_motion(context_.motion, scene, picture_, column, row);
-        }
-
-        const int luma = geometry.luma_offset(16 * column, 16 * row);
-        const int chroma = geometry.chroma_offset(16 * column, 16 * row);
-        const auto within = [&](const planes& whole) {
-            return macroblock_samples{{whole.y + luma, whole.cb + chroma, whole.cr + chroma},
-                                      geometry.width16};
-        };
-        const int slot = me_ahead ? row * geometry.mb_width + column : 0;
-        return {.source = within(scene.pictures.current_picture.source_planes),
-                .prediction = {prediction_planes(scene.macroblocks.prediction_store,
-                                                 geometry.block_count, slot),
-                               prediction_luma_stride},
-                .reconstruction = within(scene.pictures.current_picture.recon_planes)};
+    /// Rebuilds the picture from the levels, once all are known.
+    void finish() {
+        if (!picture_.reconstruct) return;
+        reconstruct_picture(context_.workers, context_.scene, context_.quantisers.matrices,
+                            picture_);
     }
 
+private:
     /// The edge of a black border looks busy to rate control, so the outer columns are drawn
     /// toward the quantisers of their inner neighbours.
     int choose_quantiser(const mb_info& mb, int column, int row) {
@@ -119,7 +95,6 @@ private:
         return quantiser;
     }
 
-    alignas(128) std::array<block, max_block_count> blocks_{};
     const coding_context& context_;
     const picture_parameters& picture_;
     slice_writer& slices_;
@@ -148,6 +123,8 @@ public:
         return slices_.put_macroblock(mb, column, {}, 0, quantiser);
     }
 
+    void finish() {}
+
 private:
     const coding_context& context_;
     slice_writer& slices_;
@@ -166,6 +143,7 @@ bool code_macroblocks(const coding_context& context, const picture_parameters& p
         }
     }
     context.rate.picture.header_bits = slices.header_bits();
+    coder.finish();
     return true;
 }
 

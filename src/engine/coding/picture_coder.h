@@ -1,6 +1,7 @@
 // Codes one picture, from its header to its last macroblock.
 #pragma once
 
+#include "engine/coding/work_pool.h"
 #include "engine/rate/rate_control.h"
 #include "engine/syntax/headers.h"
 #include "motion/motion.h"
@@ -15,6 +16,9 @@ struct coding_context {
     rate_control& rate;
     bit_writer& writer;
     stream_marks& marks;
+    work_pool& workers;
+    /// Whether every macroblock has been estimated and transformed into the coefficient store.
+    bool transformed_ahead;
 };
 
 inline constexpr const char* picture_data_failure =

@@ -76,4 +76,8 @@ void sleep_milliseconds(int milliseconds) {
     nanosleep(&duration, nullptr);
 }
 
+void yield_processor() {
+    sched_yield();
+}
+
 }  // namespace kovra

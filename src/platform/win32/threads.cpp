@@ -80,4 +80,8 @@ void sleep_milliseconds(int milliseconds) {
     Sleep(milliseconds);
 }
 
+void yield_processor() {
+    SwitchToThread();
+}
+
 }  // namespace kovra
