@@ -4,11 +4,6 @@
 #include "picture/analysis.h"
 
 namespace kovra {
-namespace {
-
-constexpr int most_bands = 8;
-
-}  // namespace
 
 picture_search search_for(const motion_state& motion, const motion_context& context,
                           const picture_parameters& picture) {

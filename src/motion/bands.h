@@ -7,6 +7,8 @@
 
 namespace kovra {
 
+inline constexpr int most_bands = 8;
+
 struct band_results {
     motion_sums sums;
     /// By direction: the largest vector components, a negative v counting as -v - 1.

@@ -4,6 +4,7 @@
 #include "engine/coding/picture_stages.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/coding/macroblock_blocks.h"
 
@@ -12,20 +13,45 @@ namespace {
 
 constexpr int most_rows = 256;  // 4096 lines.
 
-/// Rows in the order in which they are handed out: the first row of every band, then the second,
-/// and so on, so that each row is taken after the one above it in its band.
-std::array<u8, most_rows> interleaved_rows(const band_layout& bands, int rows) {
-    std::array<u8, most_rows> order{};
-    int next = 0;
-    for (int depth = 0; next < rows; ++depth) {
-        for (int band = 0; band < bands.count; ++band) {
-            const int first = band * bands.rows;
-            const int end = band == bands.count - 1 ? rows : first + bands.rows;
-            if (first + depth < end) order[next++] = static_cast<u8>(first + depth);
+/// Hands out the rows of the bands. A thread that asks gets the next row of the band whose row
+/// above it has come furthest, the band with more rows left when two have come as far, so that it
+/// seldom waits for the row it follows.
+class row_chooser {
+public:
+    row_chooser(const band_layout& bands, int rows) : count_(bands.count) {
+        for (int band = 0; band < count_; ++band) {
+            next_[band] = first_[band] = band * bands.rows;
+            end_[band] = band == count_ - 1 ? rows : first_[band] + bands.rows;
         }
     }
-    return order;
-}
+
+    /// False when every row has been handed out.
+    bool take(const std::array<progress_mark, most_rows>& rows_done, int& row) {
+        while (busy_.test_and_set(std::memory_order_acquire)) relax_while_spinning();
+        int chosen = -1;
+        int best_progress = -1;
+        for (int band = 0; band < count_; ++band) {
+            if (next_[band] == end_[band]) continue;
+            const bool is_first = next_[band] == first_[band];
+            const int progress =
+                is_first ? std::numeric_limits<int>::max() : rows_done[next_[band] - 1].reached();
+            if (progress > best_progress ||
+                (progress == best_progress &&
+                 end_[band] - next_[band] > end_[chosen] - next_[chosen])) {
+                chosen = band;
+                best_progress = progress;
+            }
+        }
+        if (chosen >= 0) row = next_[chosen]++;
+        busy_.clear(std::memory_order_release);
+        return chosen >= 0;
+    }
+
+private:
+    std::atomic_flag busy_;
+    int count_;
+    std::array<int, most_bands> first_{}, next_{}, end_{};
+};
 
 /// The window positions of a mean plane, in parts of about equal size.
 struct mean_plane_parts {
@@ -56,8 +82,8 @@ struct ahead_work {
     band_layout bands;
     mean_plane_job mean_plane;
     mean_plane_parts mean_parts;
-    std::array<u8, most_rows> row_order;
-    ticket_counter tickets;
+    ticket_counter mean_tickets;
+    row_chooser rows;
     std::array<progress_mark, most_rows> rows_done{};
     std::array<band_results, most_work_threads> results{};
 };
@@ -87,14 +113,10 @@ void estimate_row(ahead_work& work, int row, band_results& results) {
 void work_ahead(void* context, int thread) {
     auto& work = *static_cast<ahead_work*>(context);
     band_results results{};
-    const int rows = work.scene.geometry.mb_height;
-    for (int ticket = 0; work.tickets.take(ticket);) {
-        if (ticket < work.mean_parts.count) {
-            build_mean_plane_part(work.scene, work.mean_plane, work.mean_parts, ticket);
-        } else if (ticket - work.mean_parts.count < rows) {
-            estimate_row(work, work.row_order[ticket - work.mean_parts.count], results);
-        }
+    for (int part = 0; work.mean_tickets.take(part);) {
+        build_mean_plane_part(work.scene, work.mean_plane, work.mean_parts, part);
     }
+    for (int row = 0; work.rows.take(work.rows_done, row);) estimate_row(work, row, results);
     work.results[thread] = results;
 }
 
@@ -148,8 +170,8 @@ band_results estimate_picture_ahead(work_pool& pool, const motion_state& motion,
                        .bands = bands,
                        .mean_plane = mean_plane,
                        .mean_parts = mean_parts,
-                       .row_order = interleaved_rows(bands, scene.geometry.mb_height),
-                       .tickets = ticket_counter(mean_parts.count + scene.geometry.mb_height)};
+                       .mean_tickets = ticket_counter(mean_parts.count),
+                       .rows = row_chooser(bands, scene.geometry.mb_height)};
     pool.run(work_ahead, &work);
 
     band_results merged{};

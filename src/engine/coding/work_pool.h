@@ -41,7 +41,7 @@ private:
         thread worker;
     };
 
-    static void helper_loop(void* helper);
+    static void helper_loop(void* argument);
 
     std::array<helper, most_work_threads - 1> helpers_;
     int helper_count_ = 0;
@@ -72,6 +72,8 @@ class progress_mark {
 public:
     void reset() { done_.store(0, std::memory_order_relaxed); }
     void advance_to(int done) { done_.store(done, std::memory_order_release); }
+    /// How far it has come: a hint, since it may go on at once.
+    [[nodiscard]] int reached() const { return done_.load(std::memory_order_relaxed); }
 
     /// Returns once at least `done` has been reached; what was written before then is visible.
     void wait_for(int done) const {
