@@ -43,6 +43,14 @@ skip skip_mode_of(int position, int count, int frame_code, bool is_repeat) {
     return position <= count / 2 ? skip::copy_forward : skip::copy_backward;
 }
 
+/// Whether the B picture `position` frames after the older reference is a copy, and of which.
+skip b_skip_mode(const encoder_instance& encoder, const frame_buffer& frame, int position) {
+    const skip mode = skip_mode_of(position, encoder.picture.held_b_count,
+                                   encoder.planning.frame_code, frame.is(buffer_no_data));
+    return mode == skip::copy_forward && leads_closed_gop(encoder.counters, frame) ? skip::none
+                                                                                   : mode;
+}
+
 /// `previous` is the older reference, which the B picture follows by `position` frames.
 bool code_b_picture(encoder_instance& encoder, queue_index previous, int position) {
     frame_queue& queue = encoder.queue;
@@ -50,11 +58,7 @@ bool code_b_picture(encoder_instance& encoder, queue_index previous, int positio
     picture_parameters& picture = encoder.picture;
     picture.picture_coding_type = picture_type::b;
     picture.b_index = position - 1;
-    picture.skip_mode = skip_mode_of(position, picture.held_b_count, encoder.planning.frame_code,
-                                     frame.is(buffer_no_data));
-    if (picture.skip_mode == skip::copy_forward && leads_closed_gop(encoder.counters, frame)) {
-        picture.skip_mode = skip::none;
-    }
+    picture.skip_mode = b_skip_mode(encoder, frame, position);
 
     if (picture.skip_mode == skip::none || frame.is(buffer_kept)) {
         fill_repeated_frame(encoder, previous + position);
@@ -79,9 +83,15 @@ bool code_reference_and_b_pictures(encoder_instance& encoder, queue_index refere
     for (int position = 1; position <= held; ++position) {
         const queue_index index = previous + position;
         if (queue[index + 1]->is(buffer_no_data)) queue[index]->state |= buffer_kept;
+        encoder.following_b = {};
+        if (position < held) {
+            frame_buffer& next = *queue[index + 1];
+            encoder.following_b = {&next, position, b_skip_mode(encoder, next, position + 1)};
+        }
         if (!code_b_picture(encoder, previous, position)) return false;
         if (!queue[index]->is(buffer_kept)) release_frame_buffer(queue, index);
     }
+    encoder.following_b = {};
     for (queue_index index = previous; index != reference; ++index) {
         release_frame_buffer(queue, index);
     }

@@ -46,6 +46,8 @@ void release_run(encoder_instance& encoder) {
     encoder.planning.v_content_ptr.reset();
     encoder.intake.vcsd_ptr.reset();
     encoder.workers.stop();
+    encoder.next_estimate.is_running = false;
+    encoder.spare_macroblocks = {};
     encoder.macroblocks = {};
     encoder.motion = {};
     release_pool(encoder.queue);

@@ -21,6 +21,13 @@ struct intake_state {
     host_ptr<vcsd> vcsd_ptr;
 };
 
+/// The B picture that comes after the one being coded, in the same run between two references.
+struct following_picture {
+    frame_buffer* frame;  ///< Null when there is none.
+    int b_index;
+    skip skip_mode;
+};
+
 /// Where the picture being coded stands in the run. Frames are numbered in input order.
 struct picture_counters {
     int frame_number;
@@ -61,6 +68,12 @@ struct encoder_instance {
     kovra::stream_marks marks;
     kovra::mean_plane_job new_mean_plane;  ///< Built while the reference's own picture is.
     kovra::work_pool workers;
+
+    // The estimate of the following B picture while one is coded.
+    kovra::following_picture following_b;
+    kovra::macroblock_arrays spare_macroblocks;  ///< Empty when pictures are never estimated so.
+    kovra::background_estimate next_estimate;
+    const kovra::frame_buffer* prepared_frame;  ///< Pre-filtered already.
 
     kovra::i64 start_time;  ///< In seconds.
     kovra::thread encoder_thread_handle;

@@ -1,6 +1,9 @@
 // The steps of one picture: parameters, motion, headers, bit target, coding, accounts, notices.
 #include "engine/picture_driver.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "engine/coding/picture_coder.h"
@@ -44,18 +47,15 @@ void set_vector_ranges(picture_parameters& picture, const encoder_settings& sett
     picture.search_range[backward] = {entry.sxb, entry.syb};
 }
 
-void set_picture_parameters(encoder_instance& encoder, const frame_buffer& frame) {
+/// The parameters of `frame`'s picture, in `picture`, whose type and place in its run are set.
+void set_picture_parameters(const encoder_instance& encoder, const frame_buffer& frame,
+                            picture_parameters& picture) {
     const encoder_settings& settings = encoder.settings;
-    picture_parameters& picture = encoder.picture;
-    picture_counters& counters = encoder.counters;
+    const picture_counters& counters = encoder.counters;
     const picture_type type = picture.picture_coding_type;
-    if (type == picture_type::i) {
-        counters.gop_start_count = counters.coded_count;
-        counters.gop_start_frame = counters.frame_number;
-    }
-
     set_vector_ranges(picture, settings);
-    picture.temporal_reference = static_cast<int>(counters.frame_number - counters.gop_start_count);
+    picture.temporal_reference =
+        static_cast<int>(frame.input_frame_number - counters.gop_start_count);
     picture.prediction_kind = type == picture_type::b && leads_closed_gop(counters, frame)
                                   ? prediction::backward_only
                                   : static_cast<prediction>(type);
@@ -69,10 +69,37 @@ void set_picture_parameters(encoder_instance& encoder, const frame_buffer& frame
     picture.alternate_scan = settings.picture.altscan_tab[type_index(type)];
 }
 
+void set_picture_parameters(encoder_instance& encoder, const frame_buffer& frame) {
+    picture_counters& counters = encoder.counters;
+    if (encoder.picture.picture_coding_type == picture_type::i) {
+        counters.gop_start_count = counters.coded_count;
+        counters.gop_start_frame = counters.frame_number;
+    }
+    set_picture_parameters(encoder, frame, encoder.picture);
+}
+
+/// Takes over the estimate made while the picture before was coded, if it is of this picture;
+/// in any case the helpers are free again afterwards.
+std::optional<band_results> take_background_estimate(encoder_instance& encoder) {
+    background_estimate& estimate = encoder.next_estimate;
+    if (!estimate.is_running) return std::nullopt;
+    const band_results results = join_estimate(estimate, encoder.workers);
+    const auto same_pictures = [](const picture_set& one, const picture_set& other) {
+        return std::memcmp(&one, &other, sizeof one) == 0;
+    };
+    if (!(estimate.picture == encoder.picture) ||
+        !same_pictures(estimate.pictures, encoder.pictures)) {
+        return std::nullopt;
+    }
+    std::swap(encoder.macroblocks, encoder.spare_macroblocks);
+    return results;
+}
+
 /// Estimates the picture, ahead of its coding where the settings ask for it, and builds the mean
 /// plane of a new reference meanwhile. Whether every macroblock has been transformed too.
 bool estimate_picture(encoder_instance& encoder, const motion_context& scene) {
     picture_parameters& picture = encoder.picture;
+    const std::optional<band_results> made = take_background_estimate(encoder);
     const mean_plane_job mean_plane = std::exchange(encoder.new_mean_plane, {});
     if (!start_picture_motion(encoder.motion, scene, picture)) {
         build_mean_plane(encoder.workers, scene, mean_plane);
@@ -80,9 +107,45 @@ bool estimate_picture(encoder_instance& encoder, const motion_context& scene) {
     }
     const bool refines_to_intra = encoder.motion.settings.search_mode() > 1;
     finish_picture_motion(encoder.motion, picture,
-                          estimate_picture_ahead(encoder.workers, encoder.motion, scene, picture,
-                                                 refines_to_intra, mean_plane));
+                          made ? *made
+                               : estimate_picture_ahead(encoder.workers, encoder.motion, scene,
+                                                        picture, refines_to_intra, mean_plane));
     return true;
+}
+
+/// While a B picture without reconstruction is coded, the helpers estimate the B picture after
+/// it, which reads only the two references and its own source.
+void estimate_following_b(encoder_instance& encoder, const motion_context& scene) {
+    const following_picture& following = encoder.following_b;
+    const picture_parameters& current = encoder.picture;
+    if (following.frame == nullptr || !encoder.spare_macroblocks.mb_info_array ||
+        encoder.workers.threads() == 1 || current.picture_coding_type != picture_type::b ||
+        current.skip_mode != skip::none || current.reconstruct ||
+        following.skip_mode != skip::none || !following.frame->is(buffer_has_data) ||
+        following.frame->is(buffer_no_data)) {
+        return;
+    }
+    const encoder_settings& settings = encoder.settings;
+    frame_buffer& frame = *following.frame;
+    picture_parameters next = current;
+    next.b_index = following.b_index;
+    set_picture_parameters(encoder, frame, next);
+    if (settings.sequence.has_pulldown()) {
+        set_pulldown_flags(next, settings.sequence.pulldown_flag,
+                           frame.input_frame_number + encoder.planning.frame_offset);
+    }
+    prepare_source_picture(settings, frame);
+    encoder.prepared_frame = &frame;
+
+    picture_set pictures = encoder.pictures;
+    pictures.current_picture = {frame.picture.planes, encoder.queue.planes_of(frame_queue::b_recon),
+                                nullptr};
+    macroblock_arrays& spare = encoder.spare_macroblocks;
+    std::copy_n(encoder.macroblocks.mb_P_info_array.get(), encoder.geometry.mb_count,
+                spare.mb_P_info_array.get());
+    if (!start_picture_motion(encoder.motion, scene, next)) return;
+    launch_estimate(encoder.next_estimate, encoder.workers, encoder.motion, scene, next, pictures,
+                    spare, encoder.motion.settings.search_mode() > 1);
 }
 
 /// Estimates the picture; a P picture that turns out to be a cut is estimated again, as I.
@@ -151,6 +214,7 @@ bool code_within_rate(encoder_instance& encoder, const motion_context& scene,
     picture.vbv_delay = compute_vbv_delay(rate.vbv, buffer, picture);
     rate.target_bits = static_cast<double>(
         encoder.planning.methods->picture_bit_target(encoder.planning_context(), planned(encoder)));
+    if (transformed_ahead) estimate_following_b(encoder, scene);
     if (!encode_picture({scene, sequence, encoder.quantisers, encoder.motion, rate, writer,
                          encoder.marks, encoder.workers, transformed_ahead},
                         picture)) {
@@ -210,7 +274,9 @@ void send_picture_end(encoder_instance& encoder) {
 
 bool process_picture(encoder_instance& encoder, frame_buffer& frame, bool copies_still_frame) {
     const encoder_settings& settings = encoder.settings;
-    prepare_source_picture(settings, frame);
+    if (std::exchange(encoder.prepared_frame, nullptr) != &frame) {
+        prepare_source_picture(settings, frame);
+    }
     encoder.counters.frame_number = frame.input_frame_number;
     set_picture_parameters(encoder, frame);
     if (copies_still_frame) encoder.picture.frame_pred_frame_dct = true;

@@ -51,28 +51,49 @@ void set_start_values(encoder_instance& encoder) {
     encoder.start_time = std::time(nullptr);
 }
 
-bool allocate_pictures(encoder_instance& encoder) {
-    const host_services& host = encoder.host;
-    macroblock_arrays& macroblocks = encoder.macroblocks;
-    macroblocks.mb_info_array = host_new_array<mb_info>(host, encoder.geometry.mb_count);
+/// `size` bytes at a multiple of `alignment` inside a new allocation, or null.
+u8* allocate_aligned(host_ptr<u8[]>& memory, const host_services& host, std::size_t size,
+                     std::size_t alignment) {
+    memory = host_new_array<u8>(host, size + alignment);
+    void* start = memory.get();
+    std::size_t room = size + alignment;
+    return memory ? static_cast<u8*>(std::align(alignment, size, start, room)) : nullptr;
+}
+
+/// The records of one picture's macroblocks, with a prediction store of their own when asked.
+bool allocate_macroblocks(macroblock_arrays& macroblocks, const host_services& host,
+                          const picture_geometry& geometry, bool own_predictions) {
+    macroblocks.mb_info_array = host_new_array<mb_info>(host, geometry.mb_count);
     if (!macroblocks.mb_info_array) return fail(host, "V014:Cannot allocate memory for mb info");
-    macroblocks.mb_P_info_array = host_new_array<mb_P_info>(host, encoder.geometry.mb_count);
+    macroblocks.mb_P_info_array = host_new_array<mb_P_info>(host, geometry.mb_count);
     if (!macroblocks.mb_P_info_array) {
         return fail(host, "V015:Cannot allocate memory for mb_P info");
     }
-
-    const auto blocks =
-        static_cast<std::size_t>(encoder.geometry.mb_count) * encoder.geometry.block_count;
-    macroblocks.coefficient_memory = host_new_array<u8>(host, (blocks + 1) * sizeof(block));
-    macroblocks.quantised = host_new_array<quantised_macroblock>(host, encoder.geometry.mb_count);
-    if (!macroblocks.coefficient_memory || !macroblocks.quantised) {
+    const auto blocks = static_cast<std::size_t>(geometry.mb_count) * geometry.block_count;
+    macroblocks.coefficient_store = reinterpret_cast<block*>(allocate_aligned(
+        macroblocks.coefficient_memory, host, blocks * sizeof(block), alignof(block)));
+    macroblocks.quantised = host_new_array<quantised_macroblock>(host, geometry.mb_count);
+    if (own_predictions) {
+        macroblocks.prediction_store =
+            allocate_aligned(macroblocks.prediction_memory, host, blocks * 64, 32);
+    }
+    if (!macroblocks.coefficient_store || !macroblocks.quantised ||
+        (own_predictions && !macroblocks.prediction_store)) {
         return fail(host, "V014:Cannot allocate memory for mb info");
     }
-    void* memory = macroblocks.coefficient_memory.get();
-    std::size_t room = (blocks + 1) * sizeof(block);
-    macroblocks.coefficient_store =
-        static_cast<block*>(std::align(alignof(block), blocks * sizeof(block), memory, room));
+    return true;
+}
 
+/// Whether a picture may be estimated while the one before it is coded: B pictures follow one
+/// another, and there are threads to share the work.
+bool estimates_in_background(const encoder_settings& settings) {
+    return settings.motion.me_ahead && settings.motion.cpus_available > 1 &&
+           settings.gop.p_frame_distance > 2;
+}
+
+bool allocate_pictures(encoder_instance& encoder) {
+    const host_services& host = encoder.host;
+    if (!allocate_macroblocks(encoder.macroblocks, host, encoder.geometry, false)) return false;
     frame_queue& queue = encoder.queue;
     if (!allocate_pool(queue, host, encoder.geometry, encoder.settings.gop.p_frame_distance)) {
         return fail(host,
@@ -80,8 +101,9 @@ bool allocate_pictures(encoder_instance& encoder) {
     }
     encoder.pictures.backward_picture.recon_planes = queue.planes_of(frame_queue::backward_recon);
     encoder.pictures.forward_picture.recon_planes = queue.planes_of(frame_queue::forward_recon);
-    macroblocks.prediction_store = queue.planes_of(frame_queue::predictions).y;
-    return true;
+    encoder.macroblocks.prediction_store = queue.planes_of(frame_queue::predictions).y;
+    return !estimates_in_background(encoder.settings) ||
+           allocate_macroblocks(encoder.spare_macroblocks, host, encoder.geometry, true);
 }
 
 bool set_up_coding(encoder_instance& encoder) {

@@ -86,6 +86,7 @@ struct macroblock_arrays {
     host_ptr<mb_info[]> mb_info_array;
     host_ptr<mb_P_info[]> mb_P_info_array;
     u8* prediction_store;  ///< block_count * 64 bytes for each macroblock, 32-byte aligned.
+    host_ptr<u8[]> prediction_memory;  ///< When the store is not one of the pool's buffers.
     /// block_count blocks for each macroblock: its coefficients, and then its levels. Blocks are
     /// aligned beyond what the host's allocator promises, so they lie inside `coefficient_memory`.
     block* coefficient_store;

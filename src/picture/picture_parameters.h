@@ -68,6 +68,8 @@ struct picture_parameters {
     bool alternate_scan;
 
     bool reconstruct;  ///< Whether the decoder's picture is rebuilt, for reference or preview.
+
+    friend bool operator==(const picture_parameters&, const picture_parameters&) = default;
 };
 
 /// Sets a direction's f_codes, of which MPEG-1 has only one, and the vector limits that they bring.

@@ -3,6 +3,8 @@
 // reconstruction after that.
 #pragma once
 
+#include <optional>
+
 #include "engine/coding/work_pool.h"
 #include "motion/bands.h"
 
@@ -14,12 +16,80 @@ struct mean_plane_job {
     const u8* luma;
 };
 
+/// The window positions of a mean plane, in parts of about equal size.
+struct mean_plane_parts {
+    int positions;
+    int count;
+
+    [[nodiscard]] int first_of(int part) const { return positions * part / count; }
+};
+
+inline constexpr int most_rows = 256;  // 4096 lines.
+
+/// Hands out the rows of the bands. A thread that asks gets the next row of the band whose row
+/// above it has come furthest, the band with more rows left when two have come as far, so that it
+/// seldom waits for the row it follows.
+class row_chooser {
+public:
+    void reset(const band_layout& bands, int rows);
+
+    /// False when every row has been handed out.
+    bool take(const std::array<progress_mark, most_rows>& rows_done, int& row);
+
+private:
+    std::atomic_flag busy_;
+    int count_ = 0;
+    std::array<int, most_bands> first_{}, next_{}, end_{};
+};
+
+/// What the threads that estimate one picture share.
+struct ahead_work {
+    work_pool* pool = nullptr;
+    const motion_state* motion = nullptr;
+    const motion_context* scene = nullptr;
+    std::optional<picture_search> search;
+    bool refines_to_intra = false;
+    band_layout bands{};
+    mean_plane_job mean_plane{};
+    mean_plane_parts mean_parts{};
+    ticket_counter mean_tickets;
+    row_chooser rows;
+    std::array<progress_mark, most_rows> rows_done{};
+    std::array<band_results, most_work_threads> results{};
+
+    /// Makes it ready for the picture, to be estimated by the threads of `pool_in`.
+    void reset(work_pool& pool_in, const motion_state& motion_in, const motion_context& scene_in,
+               const picture_parameters& picture, bool refines, mean_plane_job plane);
+    [[nodiscard]] band_results merged(int threads) const;
+};
+
 /// Estimates, decides and predicts every macroblock of the picture, and transforms it into the
 /// coefficient store; when `refines_to_intra`, refines it as the coder would. Builds `mean_plane`
 /// at the same time. The results are those of the bands, whatever the number of threads.
 band_results estimate_picture_ahead(work_pool& pool, const motion_state& motion,
                                     const motion_context& scene, const picture_parameters& picture,
                                     bool refines_to_intra, mean_plane_job mean_plane);
+
+/// The estimate of the next picture, made on the helpers while the coding thread codes this one.
+/// It has pictures and macroblock arrays of its own, which the next picture takes over when it
+/// turns out to be the picture that was estimated.
+struct background_estimate {
+    bool is_running;
+    picture_parameters picture;
+    picture_set pictures;
+    macroblock_arrays* macroblocks;
+    std::optional<motion_context> scene;
+    ahead_work work;
+};
+
+/// Starts estimating `picture`, of `pictures`, into `macroblocks`, with what `like` names besides.
+void launch_estimate(background_estimate& estimate, work_pool& pool, const motion_state& motion,
+                     const motion_context& like, const picture_parameters& picture,
+                     const picture_set& pictures, macroblock_arrays& macroblocks,
+                     bool refines_to_intra);
+
+/// Has this thread take part in what is left of the estimate, and returns its results.
+band_results join_estimate(background_estimate& estimate, work_pool& pool);
 
 /// Builds a mean plane on all the threads.
 void build_mean_plane(work_pool& pool, const motion_context& scene, mean_plane_job mean_plane);

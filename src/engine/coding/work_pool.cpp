@@ -24,14 +24,16 @@ void work_pool::start(int threads) {
     stop();
     stopping_ = false;
     const int wanted = std::clamp(threads, 1, most_work_threads);
-    if (wanted == 1 || !done_.create(0, most_work_threads)) return;
+    if (wanted == 1 || !done_.create(0, most_work_threads) || !parking_[0].create(0, 1)) return;
     for (helper_count_ = 0; helper_count_ < wanted - 1; ++helper_count_) {
         helper& next = helpers_[helper_count_];
         next.pool = this;
         next.index = helper_count_ + 1;
         if (!next.go.create(0, 1)) break;
-        if (!next.worker.start(helper_loop, &next, thread::stack::modest)) {
+        if (!parking_[next.index].create(0, 1) ||
+            !next.worker.start(helper_loop, &next, thread::stack::modest)) {
             next.go.close();
+            parking_[next.index].close();
             break;
         }
     }
@@ -46,6 +48,7 @@ void work_pool::stop() {
     }
     helper_count_ = 0;
     done_.close();
+    for (semaphore& each : parking_) each.close();
 }
 
 void work_pool::helper_loop(void* argument) {
@@ -64,11 +67,14 @@ void work_pool::helper_loop(void* argument) {
         argument);
 }
 
-void work_pool::run(routine work, void* context) {
+void work_pool::launch(routine work, void* context) {
     work_ = work;
     context_ = context;
     for (helper& each : std::span(helpers_.data(), helper_count_)) each.go.release();
-    work(context, 0);
+}
+
+void work_pool::join() {
+    work_(context_, 0);
     for (int waiting = helper_count_; waiting > 0; --waiting) done_.wait();
 }
 

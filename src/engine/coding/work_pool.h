@@ -28,10 +28,21 @@ public:
 
     [[nodiscard]] int threads() const { return helper_count_ + 1; }
 
+    /// A semaphore that only thread `thread` waits on, to sleep until another wakes it.
+    [[nodiscard]] semaphore& parking(int thread) { return parking_[thread]; }
+
     /// Runs `work` on every thread of the pool, this one included, and returns when all are done.
     /// What the threads wrote is then visible to the caller, and what the caller wrote before is
     /// visible to them.
-    void run(routine work, void* context);
+    void run(routine work, void* context) {
+        launch(work, context);
+        join();
+    }
+
+    /// Starts `work` on the helpers alone, while this thread goes on with something else.
+    void launch(routine work, void* context);
+    /// Has this thread take part in the work launched last, and returns when it is done.
+    void join();
 
 private:
     struct helper {
@@ -44,6 +55,7 @@ private:
     static void helper_loop(void* argument);
 
     std::array<helper, most_work_threads - 1> helpers_;
+    std::array<semaphore, most_work_threads> parking_;
     int helper_count_ = 0;
     semaphore done_;
     routine work_ = nullptr;
@@ -51,10 +63,18 @@ private:
     bool stopping_ = false;  ///< Written before the helpers' `go`, read after it.
 };
 
+inline constexpr std::size_t cache_line = 64;
+
 /// Hands out the numbers 0, 1, ... to whichever thread asks next.
 class ticket_counter {
 public:
+    ticket_counter() = default;
     explicit ticket_counter(int count) : count_(count) {}
+
+    void reset(int count) {
+        next_.store(0, std::memory_order_relaxed);
+        count_ = count;
+    }
 
     /// False when every number has been handed out.
     bool take(int& ticket) {
@@ -63,31 +83,51 @@ public:
     }
 
 private:
-    alignas(64) std::atomic<int> next_ = 0;
-    int count_;
+    std::atomic<int> next_ = 0;
+    int count_ = 0;
+    [[maybe_unused]] std::array<char, cache_line - sizeof(int) * 2>
+        apart_{};  ///< Keeps others off its line.
 };
 
-/// How far a piece of work has come, for the work that has to stay behind it.
+/// How far a piece of work has come, for the one piece of work that has to stay behind it. The
+/// follower spins a while, and then sleeps until the mark moves on.
 class progress_mark {
 public:
     void reset() { done_.store(0, std::memory_order_relaxed); }
-    void advance_to(int done) { done_.store(done, std::memory_order_release); }
+
+    void advance_to(int done) {
+        done_.store(done);
+        if (semaphore* const sleeping = sleeper_.exchange(nullptr)) sleeping->release();
+    }
+
     /// How far it has come: a hint, since it may go on at once.
     [[nodiscard]] int reached() const { return done_.load(std::memory_order_relaxed); }
 
     /// Returns once at least `done` has been reached; what was written before then is visible.
-    void wait_for(int done) const {
-        for (int spins = 0; done_.load(std::memory_order_acquire) < done; ++spins) {
-            if (spins < 64) {
-                relax_while_spinning();
-            } else {
-                yield_processor();
+    /// `parking` is the caller's own, and no other thread waits on this mark meanwhile.
+    void wait_for(int done, semaphore& parking) {
+        for (int spins = 0; spins < 4096; ++spins) {
+            if (done_.load(std::memory_order_acquire) >= done) return;
+            relax_while_spinning();
+        }
+        for (;;) {
+            sleeper_.store(&parking);
+            if (done_.load() >= done) {
+                // Unless the mark has taken the sleeper back, its release is on the way.
+                if (sleeper_.exchange(nullptr) == nullptr) parking.wait();
+                return;
             }
+            parking.wait();
+            if (done_.load(std::memory_order_acquire) >= done) return;
         }
     }
 
 private:
-    alignas(64) std::atomic<int> done_ = 0;
+    std::atomic<int> done_ = 0;
+    std::atomic<semaphore*> sleeper_ = nullptr;
+    // 64 bytes from one to the next: a line holds only one. The host's memory is aligned to 8
+    // bytes only, so alignas would not do.
+    [[maybe_unused]] std::array<char, cache_line - sizeof(int) - sizeof(void*)> apart_{};
 };
 
 }  // namespace kovra
