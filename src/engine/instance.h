@@ -67,13 +67,14 @@ struct encoder_instance {
     kovra::bit_writer writer;
     kovra::stream_marks marks;
     kovra::mean_plane_job new_mean_plane;  ///< Built while the reference's own picture is.
-    kovra::work_pool workers;
 
     // The estimate of the following B picture while one is coded.
     kovra::following_picture following_b;
     kovra::macroblock_arrays spare_macroblocks;  ///< Empty when pictures are never estimated so.
     kovra::background_estimate next_estimate;
     const kovra::frame_buffer* prepared_frame;  ///< Pre-filtered already.
+    /// Last, so that its helpers end before anything that they work on is released.
+    kovra::work_pool workers;
 
     kovra::i64 start_time;  ///< In seconds.
     kovra::thread encoder_thread_handle;
