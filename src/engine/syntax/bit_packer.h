@@ -16,6 +16,7 @@ struct vlc {
     [[nodiscard]] constexpr vlc then(u32 bits, int count) const {
         return {code << count | bits, length + count};
     }
+    [[nodiscard]] constexpr vlc then(vlc more) const { return then(more.code, more.length); }
 };
 
 /// A code of 1 to 26 bits and its length in one word, for tables that must stay small.
