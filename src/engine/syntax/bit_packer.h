@@ -19,8 +19,10 @@ struct vlc {
     [[nodiscard]] constexpr vlc then(vlc more) const { return then(more.code, more.length); }
 };
 
-/// A code of 1 to 26 bits and its length in one word, for tables that must stay small.
+/// A code and its length in one word, for tables that must stay small.
 struct packed_vlc {
+    static constexpr int longest = 26;
+
     u32 bits;  ///< code << 6 | length
 
     static constexpr packed_vlc of(vlc code) {

@@ -50,6 +50,9 @@ struct run_level_codes {
     }
 };
 
+static_assert(mpeg1_escape(63, -run_level_codes::reach).length <= packed_vlc::longest);
+static_assert(mpeg2_escape(63, -run_level_codes::reach).length <= packed_vlc::longest);
+
 constexpr run_level_codes codes_b14_mpeg1(dct_coef_b14, mpeg1_escape);
 constexpr run_level_codes codes_b14_mpeg2(dct_coef_b14, mpeg2_escape);
 constexpr run_level_codes codes_b15_mpeg2(dct_coef_b15, mpeg2_escape);
