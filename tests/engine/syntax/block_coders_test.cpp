@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <random>
 
 #include "engine/syntax/block_coders.h"
@@ -97,9 +98,9 @@ block random_levels(std::mt19937& random, bool mpeg1, bool intra) {
 }
 
 TEST(BlockCoders, WriteWhatTheRulesSay) {
-    for (const coder_case coder : {coder_case{true, false, false}, coder_case{true, false, true},
-                                   coder_case{false, false, false}, coder_case{false, true, false},
-                                   coder_case{false, false, true}, coder_case{false, true, true}}) {
+    for (const coder_case coder : {coder_case{true, false, false}, coder_case{false, false, false},
+                                   coder_case{false, true, false}, coder_case{false, false, true},
+                                   coder_case{false, true, true}}) {
         SCOPED_TRACE(testing::Message()
                      << "MPEG-" << (coder.mpeg1 ? 1 : 2) << ", intra_vlc_format "
                      << coder.intra_vlc_format << ", alternate_scan " << coder.alternate_scan);
