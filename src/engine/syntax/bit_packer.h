@@ -7,7 +7,7 @@
 
 namespace kovra {
 
-/// A code of 1 to 32 bits.
+/// A code of up to 32 bits.
 struct vlc {
     u32 code;
     int length;
@@ -15,6 +15,21 @@ struct vlc {
     /// This code followed by `count` more bits.
     [[nodiscard]] constexpr vlc then(u32 bits, int count) const {
         return {code << count | bits, length + count};
+    }
+    [[nodiscard]] constexpr vlc then(vlc more) const { return then(more.code, more.length); }
+};
+
+/// A code and its length in one word, for tables that must stay small.
+struct packed_vlc {
+    static constexpr int longest = 26;
+
+    u32 bits;  ///< code << 6 | length
+
+    static constexpr packed_vlc of(vlc code) {
+        return {code.code << 6 | static_cast<u32>(code.length)};
+    }
+    [[nodiscard]] constexpr vlc unpacked() const {
+        return {bits >> 6, static_cast<int>(bits & 63)};
     }
 };
 
@@ -43,16 +58,24 @@ public:
     }
 
     /// Always stores eight bytes and moves past the complete ones, so there is no branch to miss.
-    void put(vlc bits) {
-        pending_ = pending_ << bits.length | bits.code;
-        pending_count_ += bits.length;
+    void put(vlc bits) { append(bits.code, static_cast<unsigned>(bits.length)); }
+
+    /// Two codes of at most 28 bits each, with one store.
+    void put(vlc first, vlc second) {
+        append(u64{first.code} << second.length | second.code,
+               static_cast<unsigned>(first.length + second.length));
+    }
+
+private:
+    void append(u64 code, unsigned length) {
+        pending_ = pending_ << length | code;
+        pending_count_ += length;
         const u64 big_endian = __builtin_bswap64(pending_ << (64 - pending_count_));
         std::memcpy(next_, &big_endian, sizeof big_endian);
         next_ += pending_count_ / 8;
         pending_count_ %= 8;
     }
 
-private:
     bit_writer& writer_;
     u8* next_;
     u64 pending_;

@@ -38,22 +38,21 @@ vlc field_vertical_vlc(motion_vector vector, motion_vector predictor, int f_code
     if (mb.motion_type == frame_motion::field) {
         for (int field = 0; field < 2; ++field) {
             const motion_vector vector = mb.mv[field][side];
-            packer.put({mb.motion_vertical_field_select[field][side], 1});
-            packer.put(motion_code_vlc(vector.x - pmv[field][side].x, f_code.x));
-            packer.put(field_vertical_vlc(vector, pmv[field][side], f_code.y));
+            const vlc select = {mb.motion_vertical_field_select[field][side], 1};
+            packer.put(select.then(motion_code_vlc(vector.x - pmv[field][side].x, f_code.x)),
+                       field_vertical_vlc(vector, pmv[field][side], f_code.y));
             pmv[field][side] = vector;
         }
         return;
     }
 
     const motion_vector vector = mb.mv[0][side];
-    packer.put(motion_code_vlc(vector.x - pmv[0][side].x, f_code.x));
+    const vlc x = motion_code_vlc(vector.x - pmv[0][side].x, f_code.x);
     if (mb.motion_type == frame_motion::dual_prime) {
-        packer.put(dmvector_vlc(mb.dmvector.x));
-        packer.put(field_vertical_vlc(vector, pmv[0][side], f_code.y));
-        packer.put(dmvector_vlc(mb.dmvector.y));
+        const vlc y = field_vertical_vlc(vector, pmv[0][side], f_code.y);
+        packer.put(x.then(dmvector_vlc(mb.dmvector.x)), y.then(dmvector_vlc(mb.dmvector.y)));
     } else {
-        packer.put(motion_code_vlc(vector.y - pmv[0][side].y, f_code.y));
+        packer.put(x, motion_code_vlc(vector.y - pmv[0][side].y, f_code.y));
     }
     pmv[0][side] = pmv[1][side] = vector;
 }
@@ -92,8 +91,7 @@ void put_macroblock_header(bit_writer& writer, const picture_parameters& picture
     for (; increment > largest_increment; increment -= largest_increment) {
         packer.put(macroblock_escape);
     }
-    packer.put(addrinc_vlc[increment - 1]);
-    packer.put(modes_vlc(picture, mb, coding));
+    packer.put(addrinc_vlc[increment - 1], modes_vlc(picture, mb, coding));
     for (const direction side : {forward, backward}) {
         if (mb.predicts(side)) append_motion_vectors(packer, mb, side, picture.f_code[side], pmv);
     }

@@ -26,11 +26,26 @@ struct coefficient_scan {
 
     /// Bit p is set when the level at scan position p is not zero.
     [[nodiscard]] u64 nonzero_positions(const block& levels) const {
-        const u64 nonzero = nonzero_mask(levels);
         u64 positions = 0;
+#ifdef __x86_64__
+        // A mask of two rows at a time, and a byte of it for each row.
+        using words = simd::words<simd::sse2>;
+        KOVRA_UNROLL
+        for (int row = 0; row < 8; row += 2) {
+            const __m128i packed =
+                simd::isa::packsswb(words::load_aligned(&levels[8 * row]).bits,
+                                    words::load_aligned(&levels[8 * row + 8]).bits);
+            const auto nonzero = static_cast<u32>(
+                ~_mm_movemask_epi8(simd::isa::pcmpeqb(packed, words::zero().bits)));
+            positions |= positions_of_row[row][nonzero & 0xFF] |
+                         positions_of_row[row + 1][nonzero >> 8 & 0xFF];
+        }
+#else
+        const u64 nonzero = nonzero_mask(levels);
         for (int row = 0; row < 8; ++row) {
             positions |= positions_of_row[row][nonzero >> 8 * row & 0xFF];
         }
+#endif
         return positions;
     }
 };
