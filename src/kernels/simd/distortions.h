@@ -197,8 +197,12 @@ void build_halfpel_planes(const u8* source, int stride, halfpel_planes& planes, 
 template <class L>
 int sad_packed_block(const u8* pixels, const sad_request& request) {
     dwords<L> sums = dwords<L>::zero();
-    for (int y = 0; y < request.rows; ++y) {
-        sums += line_sad<L>(pixels + y * request.stride, request.block + 16 * y);
+    // Four lines at a time, as 8 and 16 are multiples of 4.
+    for (int y = 0; y < request.rows; y += 4) {
+        KOVRA_UNROLL
+        for (int line = y; line < y + 4; ++line) {
+            sums += line_sad<L>(pixels + line * request.stride, request.block + 16 * line);
+        }
     }
     return total_of_differences(sums);
 }
