@@ -253,7 +253,9 @@ TEST(Kernels, LimitedMembersAreExactBelowTheLimitAndReachItOtherwise) {
         const int exact =
             member_of(levels[0].second, limited_slots[0])(candidate, t.request(t.rows));
         for (const limited_slot& slot : limited_slots) {
-            for (const auto& [level, kernels] : levels) {
+            for (const auto& level_and_kernels : levels) {
+                const u32 level = level_and_kernels.first;
+                const kernel_table& kernels = level_and_kernels.second;
                 const int sad =
                     slot.sampled && level != 0 ? sampled_sad(t, candidate, candidate) : exact;
                 for (const int limit : limits_around(sad)) {
