@@ -1,6 +1,7 @@
 // The eight searches: one spiral with early stops, then a few local steps.
 #include "motion/block_search.h"
 
+#include "kernels/simd/distortions.h"
 #include "motion/halfpel_refine.h"
 #include "motion/spiral.h"
 
@@ -54,15 +55,34 @@ struct mean_filter {
     }
 };
 
-template <search_traits Traits, int Rows>
+/// Measures candidates with the member in the kernel table's slot. Where the slot holds a member
+/// that this file can compile as well, `Direct` names it, and each call is compiled into the
+/// search.
+template <int Rows, limited_sad_kernel Direct>
+class candidate_sad {
+public:
+    candidate_sad(limited_sad_kernel slot, const block_query& query)
+        : slot_(slot), request_{query.block, query.stride, Rows, no_sad_limit} {}
+
+    KOVRA_INLINE int operator()(const u8* candidate, int limit) {
+        request_.limit = limit;
+        if constexpr (Direct != nullptr) return Direct(candidate, request_);
+        return slot_(candidate, request_);
+    }
+
+private:
+    limited_sad_kernel slot_;
+    sad_request request_;
+};
+
+template <search_traits Traits, int Rows, limited_sad_kernel Direct>
 class block_searcher {
 public:
     block_searcher(const search_tools& tools, const coded_picture& reference,
-                   const block_query& query)
+                   const block_query& query, limited_sad_kernel sad)
         : tools_(tools),
           query_(query),
-          sad_(Rows == 16 ? tools.kernels.sad_16x16_limit : tools.kernels.sad_16x8_limit),
-          request_{query.block, query.stride, Rows, no_sad_limit},
+          sad_(sad, query),
           reconstruction_(reference.recon_planes.y + query.line_offset),
           plane_(Traits.plane == compared::source ? reference.source_planes.y + query.line_offset
                                                   : reconstruction_),
@@ -76,10 +96,10 @@ public:
         walk_spiral();
         if constexpr (Traits.plane == compared::source) {
             plane_ = reconstruction_;
-            request_.limit = no_sad_limit;
+            limit_ = no_sad_limit;
             best_sad_ = measure(best_);
         }
-        request_.limit = best_sad_;
+        limit_ = best_sad_;
         take_steps();
         return {2 * best_, best_sad_};
     }
@@ -98,16 +118,16 @@ private:
         return max_dev < tools_.threshold;
     }
 
-    int measure(xy place) { return sad_(plane_ + place.y * query_.stride + place.x, request_); }
+    int measure(xy place) { return sad_(plane_ + place.y * query_.stride + place.x, limit_); }
 
     /// Whether the place has become the best.
     template <bool Filtered>
     [[gnu::always_inline]] bool offer(xy place) {
         if (Filtered && !filter_.passes(place.y * query_.stride + place.x)) return false;
         const int sad = measure(place);
-        if (sad >= request_.limit) return false;
+        if (sad >= limit_) return false;
         best_ = place;
-        best_sad_ = request_.limit = sad;
+        best_sad_ = limit_ = sad;
         return true;
     }
 
@@ -121,8 +141,8 @@ private:
             path.turn([&](xy place) KOVRA_INLINE_LAMBDA {
                 if (offer<is_filtered>(place)) stale_rings = 0;
             });
-            if (stale_rings++ > stale_ring_limit || request_.limit < ring_stop_threshold) return;
-            request_.limit -= Traits.ring_bias;
+            if (stale_rings++ > stale_ring_limit || limit_ < ring_stop_threshold) return;
+            limit_ -= Traits.ring_bias;
         }
     }
 
@@ -161,8 +181,8 @@ private:
 
     const search_tools& tools_;
     const block_query& query_;
-    limited_sad_kernel sad_;
-    sad_request request_;  ///< Its limit is the SAD that the next candidate has to beat.
+    candidate_sad<Rows, Direct> sad_;
+    int limit_ = no_sad_limit;  ///< The SAD that the next candidate has to beat.
     const u8* reconstruction_;
     const u8* plane_;
     mean_filter<Rows> filter_;
@@ -171,11 +191,26 @@ private:
     search_window window_;
 };
 
+template <search_traits Traits, int Rows>
+block_match search_rows(const search_tools& tools, const coded_picture& reference,
+                        const block_query& query) {
+    const limited_sad_kernel sad =
+        Rows == 16 ? tools.kernels.sad_16x16_limit : tools.kernels.sad_16x8_limit;
+    // On x86-64 every SIMD level has the same member.
+    if constexpr (!simd::uses_mmx_registers) {
+        constexpr limited_sad_kernel simd_member = simd::limited_sad<simd::sse2, Rows>;
+        if (sad == simd_member) {
+            return block_searcher<Traits, Rows, simd_member>(tools, reference, query, sad).run();
+        }
+    }
+    return block_searcher<Traits, Rows, nullptr>(tools, reference, query, sad).run();
+}
+
 template <search_traits Traits>
 block_match whole_pels(const search_tools& tools, const coded_picture& reference,
                        const block_query& query) {
-    return query.rows == 16 ? block_searcher<Traits, 16>(tools, reference, query).run()
-                            : block_searcher<Traits, 8>(tools, reference, query).run();
+    return query.rows == 16 ? search_rows<Traits, 16>(tools, reference, query)
+                            : search_rows<Traits, 8>(tools, reference, query);
 }
 
 template <search_traits Traits>

@@ -332,4 +332,18 @@ KOVRA_INLINE i32 total(dwords<L> a) {
     }
 }
 
+/// The same for sums made by sum_of_differences alone, which may leave some lanes zero.
+template <class L>
+KOVRA_INLINE i32 total_of_differences(dwords<L> sums) {
+    if constexpr (!L::has_mmxext) {
+        return total(sums);
+    } else if constexpr (L::width == 8) {
+        return _mm_cvtsi64_si32(sums.bits);
+    } else {
+        // A sum of differences fills only the lower half of each 64-bit lane.
+        sums += as<i32>(interleave_high(as<u64>(sums), as<u64>(sums)));
+        KOVRA_WITH_128_BIT_REGISTERS(return _mm_cvtsi128_si32(sums.bits);)
+    }
+}
+
 }  // namespace kovra::simd

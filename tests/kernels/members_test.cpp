@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "kernels/prediction_kernels.h"
 #include "support/processor.h"
@@ -210,6 +212,66 @@ TEST(Kernels, EveryMemberEqualsItsModel) {
                 empty_mmx_state();
                 ASSERT_TRUE(same_outputs(actual, expected))
                     << row.name << ", flags " << level << ", round " << round;
+            }
+        }
+    }
+}
+
+/// Each limit that a limited member may be given, as far as it matters: every one up to just past a
+/// small SAD, and otherwise fractions of it, its neighbours and the extremes.
+std::vector<int> limits_around(int sad) {
+    std::vector<int> limits = {0, 1, sad - 1, sad, sad + 1, no_sad_limit};
+    if (sad < 512) {
+        for (int limit = 2; limit < sad - 1; ++limit) limits.push_back(limit);
+    } else {
+        for (int eighths = 1; eighths < 8; ++eighths) limits.push_back(sad * eighths / 8);
+    }
+    return limits;
+}
+
+TEST(Kernels, LimitedMembersAreExactBelowTheLimitAndReachItOtherwise) {
+    struct limited_slot {
+        const char* name;
+        limited_sad_kernel kernel_table::*rows_8;
+        limited_sad_kernel kernel_table::*rows_16;
+        bool sampled;  ///< Above the plain level.
+    };
+    constexpr limited_slot limited_slots[] = {
+        {"sad_limit", &kernel_table::sad_16x8_limit, &kernel_table::sad_16x16_limit, false},
+        {"sad_estimate", &kernel_table::sad_16x8_estimate, &kernel_table::sad_16x16_estimate, true},
+    };
+    std::vector<std::pair<u32, kernel_table>> levels = {{0, kernels_for(0)}};
+    for (const u32 level : runnable_levels()) levels.emplace_back(level, kernels_for(level));
+
+    std::mt19937 random(3);
+    for (int round = 0; round < 300; ++round) {
+        const trial t = random_trial(random);
+        const u8* const candidate = &t.reference[t.offset];
+        const auto member_of = [&](const kernel_table& kernels, const limited_slot& slot) {
+            return kernels.*(t.rows == 8 ? slot.rows_8 : slot.rows_16);
+        };
+        const int exact =
+            member_of(levels[0].second, limited_slots[0])(candidate, t.request(t.rows));
+        for (const limited_slot& slot : limited_slots) {
+            for (const auto& level_and_kernels : levels) {
+                const u32 level = level_and_kernels.first;
+                const kernel_table& kernels = level_and_kernels.second;
+                const int sad =
+                    slot.sampled && level != 0 ? sampled_sad(t, candidate, candidate) : exact;
+                for (const int limit : limits_around(sad)) {
+                    const int found = member_of(kernels, slot)(candidate, t.request(t.rows, limit));
+                    empty_mmx_state();
+                    const auto where = [&] {
+                        return testing::Message() << slot.name << ", flags " << level << ", round "
+                                                  << round << ", limit " << limit;
+                    };
+                    if (sad < limit) {
+                        ASSERT_EQ(found, sad) << where();
+                    } else {
+                        ASSERT_GE(found, limit) << where();
+                        ASSERT_LE(found, sad) << where();
+                    }
+                }
             }
         }
     }

@@ -17,44 +17,72 @@ KOVRA_INLINE dwords<L> line_sad(const u8* candidate, const u8* aligned) {
     return sums;
 }
 
-/// Testing the limit costs about as much as a few lines, so the faster those are, the rarer it is.
-template <class L, int Rows>
-int limited_sad(const u8* candidate, const sad_request& request) {
-    constexpr int lines_per_test = L::width == 16 ? Rows : 4;
-    const std::ptrdiff_t stride = request.stride;
-    int sum = 0;
-    for (int first = 0; first < Rows && (first == 0 || sum < request.limit);
-         first += lines_per_test) {
-        dwords<L> sums = dwords<L>::zero();
-        KOVRA_UNROLL
-        for (int y = first; y < first + lines_per_test; ++y) {
-            sums += line_sad<L>(candidate + y * stride, request.block + y * stride);
+/// Adds up `Units` partial sums of differences. After every `PerTest` of them, if not 0, it gives
+/// up with the sum so far once that has reached `limit`.
+template <class L, int Units, int PerTest, class Unit>
+KOVRA_INLINE int sum_with_tests(int limit, Unit unit) {
+    dwords<L> sums = dwords<L>::zero();
+    KOVRA_UNROLL
+    for (int done = 1; done <= Units; ++done) {
+        sums += unit(done - 1);
+        if (PerTest != 0 && done % PerTest == 0 && done < Units) {
+            const int sum = total_of_differences(sums);
+            if (sum >= limit) return sum;
         }
-        sum += total(sums);
     }
-    return sum;
+    return total_of_differences(sums);
 }
 
-/// Calls `step(low, high)` with the offsets of each register's worth of the quarter pattern: the
-/// left half of every fourth line, and the right half of the line below it.
+/// The lines that a limited SAD adds up between tests of its limit; 0 for no test. A test is a
+/// branch that goes either way about as often, so it pays only where it saves many instructions.
+/// Measured in whole encodes, it does so nowhere with 128-bit sums of differences.
+template <class L>
+inline constexpr int lines_per_limit_test = L::width == 16  ? 0
+                                            : L::has_mmxext ? 8
+                                                            : 4;
+
+template <class L, int Rows>
+KOVRA_INLINE int limited_sad(const u8* candidate, const sad_request& request) {
+    const std::ptrdiff_t stride = request.stride;
+    return sum_with_tests<L, Rows, lines_per_limit_test<L>>(
+        request.limit, [&](int y) KOVRA_INLINE_LAMBDA {
+            return line_sad<L>(candidate + y * stride, request.block + y * stride);
+        });
+}
+
+/// Calls `step(low, high)` with the offsets of each register's worth of one group of the quarter
+/// pattern: the left half of line 4 * group, and the right half of the line below it.
+template <class L, class Step>
+KOVRA_INLINE void for_sampled_group(int stride, int group, Step step) {
+    const int line = 4 * group * stride;
+    const int right = line + stride + 8;
+    step(line, right);
+    if constexpr (L::width == 8) step(right, right);
+}
+
 template <class L, class Step>
 KOVRA_INLINE void for_each_sampled_part(int stride, int rows, Step step) {
-    for (int line = 0; line < rows * stride; line += 4 * stride) {
-        const int right = line + stride + 8;
-        step(line, right);
-        if constexpr (L::width == 8) step(right, right);
-    }
+    for (int group = 0; group < rows / 4; ++group) for_sampled_group<L>(stride, group, step);
 }
 
+/// The groups of four lines that an estimate adds up between tests; 0 for no test.
 template <class L>
-int estimated_sad(const u8* candidate, const sad_request& request) {
-    dwords<L> sums = dwords<L>::zero();
-    for_each_sampled_part<L>(
-        request.stride, request.rows, [&](int low, int high) KOVRA_INLINE_LAMBDA {
+inline constexpr int groups_per_limit_test = L::width == 16 ? 0 : 2;
+
+/// Four times the partial sum is at least the limit once the partial sum reaches a quarter of it,
+/// rounded up.
+template <class L, int Rows>
+KOVRA_INLINE int estimated_sad(const u8* candidate, const sad_request& request) {
+    const auto group_sad = [&](int group) KOVRA_INLINE_LAMBDA {
+        dwords<L> sums = dwords<L>::zero();
+        for_sampled_group<L>(request.stride, group, [&](int low, int high) KOVRA_INLINE_LAMBDA {
             sums += sum_of_differences(bytes<L>::gather(candidate + low, candidate + high),
                                        bytes<L>::gather(request.block + low, request.block + high));
         });
-    return 4 * total(sums);
+        return sums;
+    };
+    return 4 * sum_with_tests<L, Rows / 4, groups_per_limit_test<L>>((request.limit + 3) >> 2,
+                                                                     group_sad);
 }
 
 template <class L, bool Sampled>
@@ -80,7 +108,8 @@ triple_sad three_sads(const u8* forward, const u8* backward, const u8* current, 
         }
     }
     constexpr int scale = Sampled ? 4 : 1;
-    return {scale * total(forward_sums), scale * total(backward_sums), scale * total(mean_sums)};
+    return {scale * total_of_differences(forward_sums), scale * total_of_differences(backward_sums),
+            scale * total_of_differences(mean_sums)};
 }
 
 enum class measure { absolute, squared };
@@ -102,7 +131,7 @@ KOVRA_INLINE int distortion(const u8* current, int stride, int rows, Prediction 
             }
         }
     }
-    return total(sums);
+    return Measure == measure::absolute ? total_of_differences(sums) : total(sums);
 }
 
 /// The flags change from call to call beyond any branch predictor, so one form serves all four
@@ -168,10 +197,14 @@ void build_halfpel_planes(const u8* source, int stride, halfpel_planes& planes, 
 template <class L>
 int sad_packed_block(const u8* pixels, const sad_request& request) {
     dwords<L> sums = dwords<L>::zero();
-    for (int y = 0; y < request.rows; ++y) {
-        sums += line_sad<L>(pixels + y * request.stride, request.block + 16 * y);
+    // Four lines at a time, as 8 and 16 are multiples of 4.
+    for (int y = 0; y < request.rows; y += 4) {
+        KOVRA_UNROLL
+        for (int line = y; line < y + 4; ++line) {
+            sums += line_sad<L>(pixels + line * request.stride, request.block + 16 * line);
+        }
     }
-    return total(sums);
+    return total_of_differences(sums);
 }
 
 template <class L>
@@ -184,7 +217,8 @@ quad_sad sad_packed_quad(const u8* pixels, const sad_request& request) {
         below += line_sad<L>(pixels + request.stride, line);
         diagonal += line_sad<L>(pixels + request.stride + 1, line);
     }
-    return {total(here), total(right), total(below), total(diagonal)};
+    return {total_of_differences(here), total_of_differences(right), total_of_differences(below),
+            total_of_differences(diagonal)};
 }
 
 }  // namespace kovra::simd
