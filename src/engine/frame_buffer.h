@@ -53,6 +53,7 @@ struct frame_buffer {
     std::atomic<u32> state;
     u32 put_flags;
     int input_frame_number;
+    bool is_prefiltered;  ///< Set by the encoder thread once it has pre-filtered the picture.
     host_ptr<u8[]> alloc;
     planar_picture picture;  ///< All of the planes, padding included.
     preview_requests previews;

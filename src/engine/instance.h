@@ -72,7 +72,6 @@ struct encoder_instance {
     kovra::following_picture following_b;
     kovra::macroblock_arrays spare_macroblocks;  ///< Empty when pictures are never estimated so.
     kovra::background_estimate next_estimate;
-    const kovra::frame_buffer* prepared_frame;  ///< Pre-filtered already.
     /// Last, so that its helpers end before anything that they work on is released.
     kovra::work_pool workers;
 

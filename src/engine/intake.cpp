@@ -132,6 +132,7 @@ int queue_input_frame(encoder_instance& encoder, host_picture picture, u32 frame
     if (has_data) import_picture(encoder, buffer->picture, picture);
     buffer->previews = extras.previews;
     buffer->put_flags = frame_flags;
+    buffer->is_prefiltered = false;
     buffer->input_frame_number = encoder.intake.frames_in++;
     enqueue_frame(encoder.queue, *buffer, has_data ? buffer_has_data : buffer_no_data);
     take_frame_info(encoder, *buffer, extras.info);

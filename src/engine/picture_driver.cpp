@@ -101,9 +101,9 @@ bool estimate_picture(encoder_instance& encoder, const motion_context& scene) {
     picture_parameters& picture = encoder.picture;
     const std::optional<band_results> made = take_background_estimate(encoder);
     const mean_plane_job mean_plane = std::exchange(encoder.new_mean_plane, {});
-    if (!start_picture_motion(encoder.motion, scene, picture)) {
+    if (!start_picture_motion(encoder.motion, scene, picture) || made) {
         build_mean_plane(encoder.workers, scene, mean_plane);
-        return false;
+        if (!made) return false;
     }
     const bool refines_to_intra = encoder.motion.settings.search_mode() > 1;
     finish_picture_motion(encoder.motion, picture,
@@ -113,33 +113,67 @@ bool estimate_picture(encoder_instance& encoder, const motion_context& scene) {
     return true;
 }
 
-/// While a B picture without reconstruction is coded, the helpers estimate the B picture after
-/// it, which reads only the two references and its own source.
-void estimate_following_b(encoder_instance& encoder, const motion_context& scene) {
+/// The frame that the planner most likely makes the next reference, as a P picture: so many
+/// frames after the newest reference as the settings put between references. Null when that
+/// frame has not been handed over yet, or has no picture of its own, or is to be pre-filtered:
+/// were it another picture after all, a frame that repeats it could be coded before it.
+frame_buffer* likely_next_reference(encoder_instance& encoder) {
+    frame_queue& queue = encoder.queue;
+    const queue_index index = queue.idx_last_ref + encoder.settings.gop.p_frame_distance;
+    // What the host wrote before it handed a frame over is visible once the hand-over is.
+    if (static_cast<i32>(index - queue.idx_queue_write.load()) >= 0) return nullptr;
+    frame_buffer* const frame = queue[index];
+    const bool is_usable = frame != nullptr && frame->is(buffer_has_data) &&
+                           !frame->is(buffer_no_data) &&
+                           !is_changed_by_prefilters(encoder.settings, *frame);
+    return is_usable ? frame : nullptr;
+}
+
+/// While a B picture without reconstruction is coded, the helpers estimate the picture that is
+/// most likely coded next: the next B picture of its run, or after the last one the next P
+/// picture. Each reads only references that are complete, and its own source. The estimate is
+/// taken only if the next picture turns out to be the one estimated.
+void estimate_next_picture(encoder_instance& encoder, const motion_context& scene) {
     const following_picture& following = encoder.following_b;
     const picture_parameters& current = encoder.picture;
-    if (following.frame == nullptr || !encoder.spare_macroblocks.mb_info_array ||
-        encoder.workers.threads() == 1 || current.picture_coding_type != picture_type::b ||
-        current.skip_mode != skip::none || current.reconstruct ||
-        following.skip_mode != skip::none || !following.frame->is(buffer_has_data) ||
-        following.frame->is(buffer_no_data)) {
+    if (!encoder.spare_macroblocks.mb_info_array || encoder.workers.threads() == 1 ||
+        current.picture_coding_type != picture_type::b || current.skip_mode != skip::none ||
+        current.reconstruct) {
+        return;
+    }
+    const bool is_last_b = following.frame == nullptr;
+    frame_buffer* const next_frame = is_last_b ? likely_next_reference(encoder) : following.frame;
+    if (next_frame == nullptr ||
+        (!is_last_b && (following.skip_mode != skip::none || !next_frame->is(buffer_has_data) ||
+                        next_frame->is(buffer_no_data)))) {
         return;
     }
     const encoder_settings& settings = encoder.settings;
-    frame_buffer& frame = *following.frame;
+    frame_buffer& frame = *next_frame;
     picture_parameters next = current;
-    next.b_index = following.b_index;
+    picture_set pictures = encoder.pictures;
+    if (is_last_b) {
+        next.picture_coding_type = picture_type::p;
+        next.held_b_count = settings.gop.p_frame_distance - 1;
+        next.b_index = 0;
+        // As the coding order will rotate them.
+        pictures.forward_picture = pictures.backward_picture;
+        pictures.backward_picture = {frame.picture.planes,
+                                     encoder.pictures.forward_picture.recon_planes,
+                                     upcoming_mean_plane(encoder.motion)};
+        pictures.current_picture = pictures.backward_picture;
+    } else {
+        next.b_index = following.b_index;
+        pictures.current_picture = {frame.picture.planes,
+                                    encoder.queue.planes_of(frame_queue::b_recon), nullptr};
+    }
     set_picture_parameters(encoder, frame, next);
     if (settings.sequence.has_pulldown()) {
         set_pulldown_flags(next, settings.sequence.pulldown_flag,
                            frame.input_frame_number + encoder.planning.frame_offset);
     }
-    prepare_source_picture(settings, frame);
-    encoder.prepared_frame = &frame;
+    if (!std::exchange(frame.is_prefiltered, true)) prepare_source_picture(settings, frame);
 
-    picture_set pictures = encoder.pictures;
-    pictures.current_picture = {frame.picture.planes, encoder.queue.planes_of(frame_queue::b_recon),
-                                nullptr};
     macroblock_arrays& spare = encoder.spare_macroblocks;
     std::copy_n(encoder.macroblocks.mb_P_info_array.get(), encoder.geometry.mb_count,
                 spare.mb_P_info_array.get());
@@ -214,7 +248,7 @@ bool code_within_rate(encoder_instance& encoder, const motion_context& scene,
     picture.vbv_delay = compute_vbv_delay(rate.vbv, buffer, picture);
     rate.target_bits = static_cast<double>(
         encoder.planning.methods->picture_bit_target(encoder.planning_context(), planned(encoder)));
-    if (transformed_ahead) estimate_following_b(encoder, scene);
+    if (transformed_ahead) estimate_next_picture(encoder, scene);
     if (!encode_picture({scene, sequence, encoder.quantisers, encoder.motion, rate, writer,
                          encoder.marks, encoder.workers, transformed_ahead},
                         picture)) {
@@ -274,9 +308,7 @@ void send_picture_end(encoder_instance& encoder) {
 
 bool process_picture(encoder_instance& encoder, frame_buffer& frame, bool copies_still_frame) {
     const encoder_settings& settings = encoder.settings;
-    if (std::exchange(encoder.prepared_frame, nullptr) != &frame) {
-        prepare_source_picture(settings, frame);
-    }
+    if (!std::exchange(frame.is_prefiltered, true)) prepare_source_picture(settings, frame);
     encoder.counters.frame_number = frame.input_frame_number;
     set_picture_parameters(encoder, frame);
     if (copies_still_frame) encoder.picture.frame_pred_frame_dct = true;

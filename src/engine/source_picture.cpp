@@ -59,6 +59,11 @@ void fill_repeated_frame(encoder_instance& encoder, queue_index index) {
     frame.state |= buffer_has_data | buffer_copied;
 }
 
+bool is_changed_by_prefilters(const encoder_settings& settings, const frame_buffer& frame) {
+    return !frame.is(buffer_no_data) &&
+           (settings.prefilter_strength != 0 || (frame.put_flags & frame_smooth_lines) != 0);
+}
+
 void prepare_source_picture(const encoder_settings& settings, const frame_buffer& frame) {
     if (frame.is(buffer_no_data)) return;
     if (settings.prefilter_strength != 0) {

@@ -11,4 +11,8 @@ void fill_repeated_frame(encoder_instance& encoder, queue_index index);
 /// Runs the filters that the settings and the frame's flags ask for on a picture of the host's.
 void prepare_source_picture(const encoder_settings& settings, const frame_buffer& frame);
 
+/// Whether prepare_source_picture changes the frame's picture.
+[[nodiscard]] bool is_changed_by_prefilters(const encoder_settings& settings,
+                                            const frame_buffer& frame);
+
 }  // namespace kovra

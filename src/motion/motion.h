@@ -71,6 +71,11 @@ struct motion_context {
 /// modes that keep none. build_mean_plane_rows fills it.
 u8* next_mean_plane(motion_state& motion);
 
+/// The plane that next_mean_plane hands out next; null in the search modes that keep none.
+[[nodiscard]] inline u8* upcoming_mean_plane(const motion_state& motion) {
+    return motion.mean_plane_buffers[0].get();
+}
+
 /// The window positions in each field of a mean plane: the rows for build_mean_plane_rows.
 int mean_plane_rows(const picture_geometry& geometry);
 

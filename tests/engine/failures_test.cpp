@@ -183,16 +183,22 @@ TEST(Threads, AllOfThemWriteWhatTheEncoderThreadAloneWrites) {
         adjust(settings);
         return settings;
     };
-    const tarsk_settings configurations[] = {
-        preset(video_type_dvd, 176, 288),
-        adjusted(video_type_dvd, [](auto& s) { kovraVideoPerformance(&s, 1, 16); }),
-        adjusted(video_type_mpeg1, [](auto& s) { set_search_mode(s, 14, true); }),
-        adjusted(video_type_mpeg2, [](auto& s) { set_422(s), set_fixed_quantiser(s, 3); }),
+    // Pictures are estimated while others are coded, and some frames repeat filtered ones.
+    const auto repeats = [](int frame, frame_call& call) {
+        if (frame % 7 == 4) call = {nullptr, 0, 0, 0, 0, frame_no_data};
+    };
+    const encode_job configurations[] = {
+        {preset(video_type_dvd, 176, 288)},
+        {adjusted(video_type_dvd, [](auto& s) { kovraVideoPerformance(&s, 1, 16); })},
+        {adjusted(video_type_mpeg1, [](auto& s) { set_search_mode(s, 14, true); })},
+        {adjusted(video_type_mpeg2, [](auto& s) { set_422(s), set_fixed_quantiser(s, 3); })},
+        {.settings = adjusted(video_type_dvd, [](auto& s) { s.encoder_options |= opt_prefilter; }),
+         .adjust_call = repeats},
     };
     for (const int processors : {1, 2, 3, 5, 8, 12}) {
         if (!use_processors(processors)) continue;
-        for (const tarsk_settings& settings : configurations) {
-            const encode_job job{settings};
+        for (const encode_job& job : configurations) {
+            const tarsk_settings& settings = job.settings;
             threads_left = 1;  // The encoder thread's.
             const bytes alone = encode(job, frames).stream;
             threads_left = -1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 namespace kovra {
 namespace {
@@ -40,6 +41,10 @@ void work_pool::start(int threads) {
 }
 
 void work_pool::stop() {
+    // Work that was launched and never joined ends first, on the helpers alone.
+    if (std::exchange(is_launched_, false)) {
+        for (int waiting = helper_count_; waiting > 0; --waiting) done_.wait();
+    }
     stopping_ = true;
     for (helper& each : std::span(helpers_.data(), helper_count_)) {
         each.go.release();
@@ -70,10 +75,12 @@ void work_pool::helper_loop(void* argument) {
 void work_pool::launch(routine work, void* context) {
     work_ = work;
     context_ = context;
+    is_launched_ = true;
     for (helper& each : std::span(helpers_.data(), helper_count_)) each.go.release();
 }
 
 void work_pool::join() {
+    is_launched_ = false;
     work_(context_, 0);
     for (int waiting = helper_count_; waiting > 0; --waiting) done_.wait();
 }

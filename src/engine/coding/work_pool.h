@@ -60,7 +60,8 @@ private:
     semaphore done_;
     routine work_ = nullptr;
     void* context_ = nullptr;
-    bool stopping_ = false;  ///< Written before the helpers' `go`, read after it.
+    bool stopping_ = false;     ///< Written before the helpers' `go`, read after it.
+    bool is_launched_ = false;  ///< Work is launched and not joined yet.
 };
 
 inline constexpr std::size_t cache_line = 64;
