@@ -101,10 +101,10 @@ bool estimate_picture(encoder_instance& encoder, const motion_context& scene) {
     picture_parameters& picture = encoder.picture;
     const std::optional<band_results> made = take_background_estimate(encoder);
     const mean_plane_job mean_plane = std::exchange(encoder.new_mean_plane, {});
-    if (!start_picture_motion(encoder.motion, scene, picture) || made) {
-        build_mean_plane(encoder.workers, scene, mean_plane);
-        if (!made) return false;
-    }
+    // An estimate made in the background has the same parameters, so it is ahead of coding too.
+    const bool is_ahead = start_picture_motion(encoder.motion, scene, picture);
+    if (!is_ahead || made) build_mean_plane(encoder.workers, scene, mean_plane);
+    if (!is_ahead) return false;
     const bool refines_to_intra = encoder.motion.settings.search_mode() > 1;
     finish_picture_motion(encoder.motion, picture,
                           made ? *made

@@ -171,13 +171,6 @@ bool install_start_picture(encoder_instance& encoder, const start_picture_record
     return true;
 }
 
-/// The helpers that share each picture's work, once the encoder thread has its own; fewer, or
-/// none, when the system has no more threads.
-bool start_workers(encoder_instance& encoder) {
-    encoder.workers.start(encoder.settings.motion.cpus_available);
-    return true;
-}
-
 /// Planning comes last, so that a start that fails leaves no empty first pass behind.
 bool start_planning(encoder_instance& encoder, const start_picture_record* start) {
     // The thread only waits until the first frame is handed over.
@@ -206,9 +199,13 @@ bool start_encoder(encoder_instance& encoder, host_stream& out, const start_pict
     const bool started = allocate_pictures(encoder) && set_up_coding(encoder) &&
                          allocate_planning(encoder) && create_semaphores(encoder.queue, host) &&
                          (start == nullptr || install_start_picture(encoder, *start)) &&
-                         start_planning(encoder, start) && start_workers(encoder);
-    if (started) host.inf_printf(" Video encoder initialized");
-    return started;
+                         start_planning(encoder, start);
+    if (!started) return false;
+    // The helpers that share each picture's work come once the encoder thread has its own; fewer,
+    // or none, when the system has no more threads.
+    encoder.workers.start(encoder.settings.motion.cpus_available);
+    host.inf_printf(" Video encoder initialized");
+    return true;
 }
 
 }  // namespace kovra

@@ -84,9 +84,8 @@ band_layout bands_of(const motion_settings& settings, const picture_geometry& ge
 
 const mb_info& estimate_band_macroblock(const motion_state& motion, const motion_context& context,
                                         const picture_search& search, int column, int row,
-                                        band_results& results) {
+                                        bool sees_above, band_results& results) {
     const auto magnitude = [](int component) { return component < 0 ? ~component : component; };
-    const bool sees_above = row > bands_of(motion.settings, context.geometry).first_row_of(row);
     const mb_info& mb =
         estimate_macroblock(motion, context, search, column, row, sees_above, results.sums);
     if (mb.is_intra()) return mb;

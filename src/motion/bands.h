@@ -38,9 +38,9 @@ struct band_layout {
 
 /// Analyses, decides and predicts one macroblock, into its own slot of the prediction store, and
 /// adds it to `results`. The macroblock to its left has been estimated, and so has the one above
-/// unless the row starts a band.
+/// when `sees_above`, which is whether the row does not start a band.
 const mb_info& estimate_band_macroblock(const motion_state& motion, const motion_context& context,
                                         const picture_search& search, int column, int row,
-                                        band_results& results);
+                                        bool sees_above, band_results& results);
 
 }  // namespace kovra

@@ -82,7 +82,7 @@ mb_info estimate_shifts(int mode, const std::array<xy, 2>& field_shifts) {
     const picture_search search = search_for(motion, context, parameters);
     for (int row = 0; row < geometry.mb_height; ++row) {
         for (int column = 0; column < geometry.mb_width; ++column)
-            estimate_band_macroblock(motion, context, search, column, row, results);
+            estimate_band_macroblock(motion, context, search, column, row, row > 0, results);
     }
     finish_picture_motion(motion, parameters, results);
     return macroblocks.mb_info_array[3 * 6 + 3];

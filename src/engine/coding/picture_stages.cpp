@@ -30,8 +30,8 @@ void estimate_row(ahead_work& work, int row, int thread, band_results& results) 
     for (int column = 0; column < geometry.mb_width; ++column) {
         if (follows) work.rows_done[row - 1].wait_for(column + 1, work.pool->parking(thread));
         const int index = row * geometry.mb_width + column;
-        const mb_info& mb =
-            estimate_band_macroblock(*work.motion, scene, *work.search, column, row, results);
+        const mb_info& mb = estimate_band_macroblock(*work.motion, scene, *work.search, column, row,
+                                                     follows, results);
         // The decision stays as it is until the macroblock is coded: its neighbours are estimated
         // from it.
         scene.macroblocks.quantised[index].made_intra = transform_for_coding(
@@ -45,12 +45,16 @@ void estimate_row(ahead_work& work, int row, int thread, band_results& results) 
     empty_mmx_state();
 }
 
+/// Builds the parts of a mean plane that are still to be had.
+void build_mean_plane_parts(const motion_context& scene, const mean_plane_job& job,
+                            const mean_plane_parts& parts, ticket_counter& tickets) {
+    for (int part = 0; tickets.take(part);) build_mean_plane_part(scene, job, parts, part);
+}
+
 void work_ahead(void* context, int thread) {
     auto& work = *static_cast<ahead_work*>(context);
     band_results results{};
-    for (int part = 0; work.mean_tickets.take(part);) {
-        build_mean_plane_part(*work.scene, work.mean_plane, work.mean_parts, part);
-    }
+    build_mean_plane_parts(*work.scene, work.mean_plane, work.mean_parts, work.mean_tickets);
     for (int row = 0; work.rows.take(work.rows_done, row);) {
         estimate_row(work, row, thread, results);
     }
@@ -169,7 +173,6 @@ void launch_estimate(background_estimate& estimate, work_pool& pool, const motio
                      bool refines_to_intra) {
     estimate.picture = picture;
     estimate.pictures = pictures;
-    estimate.macroblocks = &macroblocks;
     estimate.scene.emplace(
         motion_context{like.host, like.geometry, like.kernels, estimate.pictures, macroblocks});
     estimate.work.reset(pool, motion, *estimate.scene, estimate.picture, refines_to_intra, {});
@@ -190,9 +193,7 @@ void build_mean_plane(work_pool& pool, const motion_context& scene, mean_plane_j
     pool.run(
         [](void* context, int /*thread*/) {
             auto& shared = *static_cast<mean_plane_work*>(context);
-            for (int part = 0; shared.tickets.take(part);) {
-                build_mean_plane_part(shared.scene, shared.job, shared.parts, part);
-            }
+            build_mean_plane_parts(shared.scene, shared.job, shared.parts, shared.tickets);
         },
         &work);
 }

@@ -77,7 +77,6 @@ struct background_estimate {
     bool is_running;
     picture_parameters picture;
     picture_set pictures;
-    macroblock_arrays* macroblocks;
     std::optional<motion_context> scene;
     ahead_work work;
 };
