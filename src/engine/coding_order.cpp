@@ -43,14 +43,6 @@ skip skip_mode_of(int position, int count, int frame_code, bool is_repeat) {
     return position <= count / 2 ? skip::copy_forward : skip::copy_backward;
 }
 
-/// Whether the B picture `position` frames after the older reference is a copy, and of which.
-skip b_skip_mode(const encoder_instance& encoder, const frame_buffer& frame, int position) {
-    const skip mode = skip_mode_of(position, encoder.picture.held_b_count,
-                                   encoder.planning.frame_code, frame.is(buffer_no_data));
-    return mode == skip::copy_forward && leads_closed_gop(encoder.counters, frame) ? skip::none
-                                                                                   : mode;
-}
-
 /// `previous` is the older reference, which the B picture follows by `position` frames.
 bool code_b_picture(encoder_instance& encoder, queue_index previous, int position) {
     frame_queue& queue = encoder.queue;
@@ -135,6 +127,13 @@ void NextFrameVideoSMP0(encoder_instance& encoder) {
 }
 
 }  // namespace
+
+skip b_skip_mode(const encoder_instance& encoder, const frame_buffer& frame, int position) {
+    const skip mode = skip_mode_of(position, encoder.picture.held_b_count,
+                                   encoder.planning.frame_code, frame.is(buffer_no_data));
+    return mode == skip::copy_forward && leads_closed_gop(encoder.counters, frame) ? skip::none
+                                                                                   : mode;
+}
 
 void encoder_thread_start(void* instance) {
     NextFrameVideoSMP0(*static_cast<encoder_instance*>(instance));

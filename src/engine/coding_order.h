@@ -8,6 +8,10 @@ namespace kovra {
 /// The encoder thread's routine; the argument is the instance.
 void encoder_thread_start(void* instance);
 
+/// Whether the B picture `position` frames after the older reference is a copy, and of which.
+[[nodiscard]] skip b_skip_mode(const encoder_instance& encoder, const frame_buffer& frame,
+                               int position);
+
 // The following return false, after a message, when coding has failed.
 
 /// Plans the next frame that was handed over, and codes whatever that makes ready.

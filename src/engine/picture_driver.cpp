@@ -8,6 +8,7 @@
 
 #include "engine/coding/picture_coder.h"
 #include "engine/coding/picture_stages.h"
+#include "engine/coding_order.h"
 #include "engine/conversions.h"
 #include "engine/source_picture.h"
 #include "engine/time_stamps.h"
@@ -129,24 +130,47 @@ frame_buffer* likely_next_reference(encoder_instance& encoder) {
     return is_usable ? frame : nullptr;
 }
 
-/// While a B picture without reconstruction is coded, the helpers estimate the picture that is
-/// most likely coded next: the next B picture of its run, or after the last one the next P
-/// picture. Each reads only references that are complete, and its own source. The estimate is
-/// taken only if the next picture turns out to be the one estimated.
-void estimate_next_picture(encoder_instance& encoder, const motion_context& scene) {
+/// The first B picture of the run that the reference being coded ends, if it is to be estimated:
+/// a picture of its own, coded as such.
+std::optional<following_picture> first_b_of_run(encoder_instance& encoder) {
+    const int held = encoder.picture.held_b_count;
+    if (held == 0) return std::nullopt;
+    frame_buffer& frame = *encoder.queue[encoder.queue.idx_last_ref - held];
+    const following_picture first = {&frame, 0, b_skip_mode(encoder, frame, 1)};
+    if (first.skip_mode != skip::none || !frame.is(buffer_has_data) || frame.is(buffer_no_data)) {
+        return std::nullopt;
+    }
+    return first;
+}
+
+/// While a picture is coded, the helpers estimate the picture that is most likely coded next.
+/// While a B picture without reconstruction is coded: the next B picture of its run, or after the
+/// last one the next P picture. While a reference is coded: the first B picture after it, each
+/// row once helpers have rebuilt the rows of the reference that its vectors can reach. Each reads
+/// only references that are complete, or rows of one that are, and its own source. The estimate
+/// is taken only if the next picture turns out to be the one estimated. Returns the
+/// reconstruction that the coding leaves to the helpers, if it does.
+trailing_reconstruction* estimate_next_picture(encoder_instance& encoder,
+                                               const motion_context& scene) {
     const following_picture& following = encoder.following_b;
     const picture_parameters& current = encoder.picture;
+    const bool is_reference = current.picture_coding_type != picture_type::b;
     if (!encoder.spare_macroblocks.mb_info_array || encoder.workers.threads() == 1 ||
-        current.picture_coding_type != picture_type::b || current.skip_mode != skip::none ||
-        current.reconstruct) {
-        return;
+        current.skip_mode != skip::none || current.reconstruct != is_reference) {
+        return nullptr;
     }
-    const bool is_last_b = following.frame == nullptr;
-    frame_buffer* const next_frame = is_last_b ? likely_next_reference(encoder) : following.frame;
+    const std::optional<following_picture> first_b =
+        is_reference ? first_b_of_run(encoder) : std::nullopt;
+    if (is_reference && !first_b) return nullptr;
+    const bool is_last_b = !is_reference && following.frame == nullptr;
+    frame_buffer* const next_frame = is_reference ? first_b->frame
+                                     : is_last_b  ? likely_next_reference(encoder)
+                                                  : following.frame;
     if (next_frame == nullptr ||
-        (!is_last_b && (following.skip_mode != skip::none || !next_frame->is(buffer_has_data) ||
-                        next_frame->is(buffer_no_data)))) {
-        return;
+        (!is_last_b && !is_reference &&
+         (following.skip_mode != skip::none || !next_frame->is(buffer_has_data) ||
+          next_frame->is(buffer_no_data)))) {
+        return nullptr;
     }
     const encoder_settings& settings = encoder.settings;
     frame_buffer& frame = *next_frame;
@@ -163,7 +187,8 @@ void estimate_next_picture(encoder_instance& encoder, const motion_context& scen
                                      upcoming_mean_plane(encoder.motion)};
         pictures.current_picture = pictures.backward_picture;
     } else {
-        next.b_index = following.b_index;
+        next.picture_coding_type = picture_type::b;
+        next.b_index = is_reference ? first_b->b_index : following.b_index;
         pictures.current_picture = {frame.picture.planes,
                                     encoder.queue.planes_of(frame_queue::b_recon), nullptr};
     }
@@ -177,9 +202,15 @@ void estimate_next_picture(encoder_instance& encoder, const motion_context& scen
     macroblock_arrays& spare = encoder.spare_macroblocks;
     std::copy_n(encoder.macroblocks.mb_P_info_array.get(), encoder.geometry.mb_count,
                 spare.mb_P_info_array.get());
-    if (!start_picture_motion(encoder.motion, scene, next)) return;
-    launch_estimate(encoder.next_estimate, encoder.workers, encoder.motion, scene, next, pictures,
-                    spare, encoder.motion.settings.search_mode() > 1);
+    if (!start_picture_motion(encoder.motion, scene, next)) return nullptr;
+    background_estimate& estimate = encoder.next_estimate;
+    trailing_reconstruction* const trailing = is_reference ? &estimate.trailing : nullptr;
+    if (trailing != nullptr) {
+        trailing->reset(scene, encoder.quantisers.matrices, current, encoder.workers.threads() - 1);
+    }
+    launch_estimate(estimate, encoder.workers, encoder.motion, scene, next, pictures, spare,
+                    encoder.motion.settings.search_mode() > 1, trailing);
+    return trailing;
 }
 
 /// Estimates the picture; a P picture that turns out to be a cut is estimated again, as I.
@@ -248,10 +279,12 @@ bool code_within_rate(encoder_instance& encoder, const motion_context& scene,
     picture.vbv_delay = compute_vbv_delay(rate.vbv, buffer, picture);
     rate.target_bits = static_cast<double>(
         encoder.planning.methods->picture_bit_target(encoder.planning_context(), planned(encoder)));
-    if (transformed_ahead) estimate_next_picture(encoder, scene);
+    trailing_reconstruction* const trailing =
+        transformed_ahead ? estimate_next_picture(encoder, scene) : nullptr;
     if (!encode_picture({scene, sequence, encoder.quantisers, encoder.motion, rate, writer,
-                         encoder.marks, encoder.workers, transformed_ahead},
+                         encoder.marks, encoder.workers, transformed_ahead, trailing},
                         picture)) {
+        if (trailing != nullptr) trailing->abandon(encoder.workers);
         return false;
     }
     const i64 picture_bits_coded = writer.bit_count - rate.picture.picture_start_bits;

@@ -69,6 +69,8 @@ public:
     /// Rebuilds the picture from the levels, once all are known.
     void finish() {
         if (!picture_.reconstruct) return;
+        if (context_.trailing != nullptr)
+            return context_.trailing->wait_until_rebuilt(context_.workers);
         reconstruct_picture(context_.workers, context_.scene, context_.quantisers.matrices,
                             picture_);
     }
@@ -141,6 +143,7 @@ bool code_macroblocks(const coding_context& context, const picture_parameters& p
         for (int column = 0; column < geometry.mb_width; ++column) {
             if (!coder.code(*mb++, column, row)) return false;
         }
+        if (context.trailing != nullptr) context.trailing->mark_coded(row);
     }
     context.rate.picture.header_bits = slices.header_bits();
     coder.finish();

@@ -1,7 +1,7 @@
 // Codes one picture, from its header to its last macroblock.
 #pragma once
 
-#include "engine/coding/work_pool.h"
+#include "engine/coding/picture_stages.h"
 #include "engine/rate/rate_control.h"
 #include "engine/syntax/headers.h"
 #include "motion/motion.h"
@@ -19,6 +19,8 @@ struct coding_context {
     work_pool& workers;
     /// Whether every macroblock has been estimated and transformed into the coefficient store.
     bool transformed_ahead;
+    /// Where a helper rebuilds the picture behind its coding; null for it to be rebuilt after.
+    trailing_reconstruction* trailing = nullptr;
 };
 
 inline constexpr const char* picture_data_failure =

@@ -27,6 +27,9 @@ void estimate_row(ahead_work& work, int row, int thread, band_results& results) 
     const motion_context& scene = *work.scene;
     const picture_geometry& geometry = scene.geometry;
     const bool follows = row > work.bands.first_row_of(row);
+    if (work.trailing != nullptr) {
+        work.trailing->wait_for_lines(16 * (row + 1) + work.backward_reach, *work.pool, thread);
+    }
     for (int column = 0; column < geometry.mb_width; ++column) {
         if (follows) work.rows_done[row - 1].wait_for(column + 1, work.pool->parking(thread));
         const int index = row * geometry.mb_width + column;
@@ -53,6 +56,7 @@ void build_mean_plane_parts(const motion_context& scene, const mean_plane_job& j
 
 void work_ahead(void* context, int thread) {
     auto& work = *static_cast<ahead_work*>(context);
+    if (work.trailing != nullptr && thread > 0) work.trailing->rebuild(*work.pool, thread);
     band_results results{};
     build_mean_plane_parts(*work.scene, work.mean_plane, work.mean_parts, work.mean_tickets);
     for (int row = 0; work.rows.take(work.rows_done, row);) {
@@ -75,8 +79,8 @@ struct reconstruction_work {
     ticket_counter tickets;
 };
 
-void reconstruct_row(const reconstruction_work& work, int row) {
-    const motion_context& scene = work.scene;
+void reconstruct_row(const motion_context& scene, const quantiser_matrices& matrices,
+                     const picture_parameters& picture, int row) {
     const picture_geometry& geometry = scene.geometry;
     const macroblock_arrays& macroblocks = scene.macroblocks;
     for (int column = 0; column < geometry.mb_width; ++column) {
@@ -88,16 +92,51 @@ void reconstruct_row(const reconstruction_work& work, int row) {
             mb,
             place_of(geometry, scene.pictures.current_picture, macroblocks.prediction_store, column,
                      row),
-            work.matrices,
+            matrices,
             {.quantiser = levels.quantiser,
              .intra = mb.is_intra(),
-             .intra_dc_precision = work.picture.pic_intra_dc_precision},
+             .intra_dc_precision = picture.pic_intra_dc_precision},
             levels.coded_block_pattern);
     }
     empty_mmx_state();
 }
 
 }  // namespace
+
+void trailing_reconstruction::reset(const motion_context& scene, const quantiser_matrices& matrices,
+                                    const picture_parameters& picture, int helpers) {
+    scene_ = &scene;
+    matrices_ = &matrices;
+    picture_ = &picture;
+    rows_ = scene.geometry.mb_height;
+    rebuilders_ = std::min(helpers, most_rebuilders);
+    is_abandoned_.store(false, std::memory_order_relaxed);
+    for (int row = 0; row < rows_; ++row) {
+        rows_coded_[row].reset();
+        rows_rebuilt_[row].reset();
+    }
+}
+
+void trailing_reconstruction::abandon(work_pool& pool) {
+    is_abandoned_.store(true, std::memory_order_relaxed);
+    for (progress_mark& mark : std::span(rows_coded_.data(), rows_)) mark.advance_to(1);
+    wait_until_rebuilt(pool);
+}
+
+void trailing_reconstruction::rebuild(work_pool& pool, int thread) {
+    if (thread > rebuilders_) return;
+    for (int row = thread - 1; row < rows_; row += rebuilders_) {
+        rows_coded_[row].wait_for(1, pool.parking(thread));
+        if (!is_abandoned_.load(std::memory_order_relaxed)) {
+            reconstruct_row(*scene_, *matrices_, *picture_, row);
+        }
+        rows_rebuilt_[row].advance_to(1, pool);
+    }
+}
+
+void trailing_reconstruction::wait_for_rows(int rows, work_pool& pool, int thread) {
+    for (int row = 0; row < rows; ++row) rows_rebuilt_[row].wait_for(1, pool, thread);
+}
 
 void row_chooser::reset(const band_layout& bands, int rows) {
     count_ = bands.count;
@@ -170,12 +209,16 @@ band_results estimate_picture_ahead(work_pool& pool, const motion_state& motion,
 void launch_estimate(background_estimate& estimate, work_pool& pool, const motion_state& motion,
                      const motion_context& like, const picture_parameters& picture,
                      const picture_set& pictures, macroblock_arrays& macroblocks,
-                     bool refines_to_intra) {
+                     bool refines_to_intra, trailing_reconstruction* trailing) {
     estimate.picture = picture;
     estimate.pictures = pictures;
     estimate.scene.emplace(
         motion_context{like.host, like.geometry, like.kernels, estimate.pictures, macroblocks});
     estimate.work.reset(pool, motion, *estimate.scene, estimate.picture, refines_to_intra, {});
+    estimate.work.trailing = pool.threads() > 1 ? trailing : nullptr;
+    // Every vector keeps within the limit, a field vector within its half in field lines. Beyond
+    // that: the other field's line, and the lines that half pels interpolate from, with room.
+    estimate.work.backward_reach = picture.vector_limit[backward].y + 8;
     estimate.is_running = true;
     pool.launch(work_ahead, &estimate.work);
 }
@@ -204,7 +247,9 @@ void reconstruct_picture(work_pool& pool, const motion_context& scene,
     pool.run(
         [](void* context, int /*thread*/) {
             auto& shared = *static_cast<reconstruction_work*>(context);
-            for (int row = 0; shared.tickets.take(row);) reconstruct_row(shared, row);
+            for (int row = 0; shared.tickets.take(row);) {
+                reconstruct_row(shared.scene, shared.matrices, shared.picture, row);
+            }
         },
         &work);
 }

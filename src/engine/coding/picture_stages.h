@@ -3,6 +3,7 @@
 // reconstruction after that.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/coding/work_pool.h"
@@ -42,6 +43,43 @@ private:
     std::array<int, most_bands> first_{}, next_{}, end_{};
 };
 
+/// A reference picture's reconstruction, made on a few helpers a row behind the coding thread,
+/// for the estimate of the first B picture after it, which follows the rows as they are rebuilt.
+class trailing_reconstruction {
+public:
+    /// Rebuilding a row takes longer than coding it: so many helpers take turns to keep pace.
+    static constexpr int most_rebuilders = 3;
+
+    void reset(const motion_context& scene, const quantiser_matrices& matrices,
+               const picture_parameters& picture, int helpers);
+
+    /// The coding thread's part: the row's levels are in the coefficient store.
+    void mark_coded(int row) { rows_coded_[row].advance_to(1); }
+    /// Once the coding has failed: what is left is not rebuilt.
+    void abandon(work_pool& pool);
+    /// Returns once every row has been rebuilt.
+    void wait_until_rebuilt(work_pool& pool) { wait_for_rows(rows_, pool, 0); }
+
+    /// On helpers 1 to `most_rebuilders`: rebuilds their rows as soon as they are coded.
+    void rebuild(work_pool& pool, int thread);
+    /// Returns once the lines before `line` are rebuilt.
+    void wait_for_lines(int line, work_pool& pool, int thread) {
+        wait_for_rows(std::min((line + 15) / 16, rows_), pool, thread);
+    }
+
+private:
+    void wait_for_rows(int rows, work_pool& pool, int thread);
+
+    const motion_context* scene_ = nullptr;
+    const quantiser_matrices* matrices_ = nullptr;
+    const picture_parameters* picture_ = nullptr;
+    int rows_ = 0;
+    int rebuilders_ = 0;
+    std::atomic<bool> is_abandoned_ = false;
+    std::array<progress_mark, most_rows> rows_coded_{};
+    std::array<shared_progress_mark, most_rows> rows_rebuilt_{};
+};
+
 /// What the threads that estimate one picture share.
 struct ahead_work {
     work_pool* pool = nullptr;
@@ -56,6 +94,9 @@ struct ahead_work {
     row_chooser rows;
     std::array<progress_mark, most_rows> rows_done{};
     std::array<band_results, most_work_threads> results{};
+    /// The backward reference's reconstruction, when it is made meanwhile.
+    trailing_reconstruction* trailing = nullptr;
+    int backward_reach = 0;  ///< The lines beyond a row that its estimate may read of it.
 
     /// Makes it ready for the picture, to be estimated by the threads of `pool_in`.
     void reset(work_pool& pool_in, const motion_state& motion_in, const motion_context& scene_in,
@@ -79,13 +120,15 @@ struct background_estimate {
     picture_set pictures;
     std::optional<motion_context> scene;
     ahead_work work;
+    trailing_reconstruction trailing;
 };
 
 /// Starts estimating `picture`, of `pictures`, into `macroblocks`, with what `like` names besides.
+/// With `trailing`, the backward reference is being coded, and is rebuilt meanwhile as well.
 void launch_estimate(background_estimate& estimate, work_pool& pool, const motion_state& motion,
                      const motion_context& like, const picture_parameters& picture,
                      const picture_set& pictures, macroblock_arrays& macroblocks,
-                     bool refines_to_intra);
+                     bool refines_to_intra, trailing_reconstruction* trailing);
 
 /// Has this thread take part in what is left of the estimate, and returns its results.
 band_results join_estimate(background_estimate& estimate, work_pool& pool);

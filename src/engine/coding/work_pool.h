@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 
 #include "platform/threads.h"
 
@@ -129,6 +131,49 @@ private:
     // 64 bytes from one to the next: a line holds only one. The host's memory is aligned to 8
     // bytes only, so alignas would not do.
     [[maybe_unused]] std::array<char, cache_line - sizeof(int) - sizeof(void*)> apart_{};
+};
+
+/// How far a piece of work has come, for any of the pool's threads that have to stay behind it.
+/// Each follower spins a while, and then sleeps on its own parking semaphore until the mark moves
+/// on.
+class shared_progress_mark {
+public:
+    void reset() { done_.store(0, std::memory_order_relaxed); }
+
+    void advance_to(int done, work_pool& pool) {
+        done_.store(done);
+        for (std::uint32_t sleeping = sleepers_.exchange(0); sleeping != 0;
+             sleeping &= sleeping - 1) {
+            pool.parking(std::countr_zero(sleeping)).release();
+        }
+    }
+
+    /// Returns once at least `done` has been reached; what was written before then is visible.
+    void wait_for(int done, work_pool& pool, int thread) {
+        for (int spins = 0; spins < 4096; ++spins) {
+            if (done_.load(std::memory_order_acquire) >= done) return;
+            relax_while_spinning();
+        }
+        semaphore& parking = pool.parking(thread);
+        const std::uint32_t mine = std::uint32_t{1} << thread;
+        for (;;) {
+            // Seen as a sleeper before looking again: an advance after the look wakes it.
+            sleepers_.fetch_or(mine);
+            if (done_.load() >= done) {
+                // Unless the mark has woken it already, and its release is on the way.
+                if ((sleepers_.fetch_and(~mine) & mine) == 0) parking.wait();
+                return;
+            }
+            parking.wait();
+            if (done_.load(std::memory_order_acquire) >= done) return;
+        }
+    }
+
+private:
+    std::atomic<int> done_ = 0;
+    std::atomic<std::uint32_t> sleepers_ = 0;  ///< A bit for each thread that sleeps.
+    static_assert(most_work_threads <= 32);
+    [[maybe_unused]] std::array<char, cache_line - 2 * sizeof(int)> apart_{};
 };
 
 }  // namespace kovra
