@@ -114,8 +114,8 @@ bool estimate_picture(encoder_instance& encoder, const motion_context& scene) {
     return true;
 }
 
-/// The frame that the planner most likely makes the next reference, as a P picture: so many
-/// frames after the newest reference as the settings put between references. Null when that
+/// The frame that the planner most likely makes the next reference: so many frames after the
+/// newest reference as the settings put between references. Null when that
 /// frame has not been handed over yet, or has no picture of its own, or is to be pre-filtered:
 /// were it another picture after all, a frame that repeats it could be coded before it.
 frame_buffer* likely_next_reference(encoder_instance& encoder) {
@@ -145,7 +145,7 @@ std::optional<following_picture> first_b_of_run(encoder_instance& encoder) {
 
 /// While a picture is coded, the helpers estimate the picture that is most likely coded next.
 /// While a B picture without reconstruction is coded: the next B picture of its run, or after the
-/// last one the next P picture. While a reference is coded: the first B picture after it, each
+/// last one the next reference. While a reference is coded: the first B picture after it, each
 /// row once helpers have rebuilt the rows of the reference that its vectors can reach. Each reads
 /// only references that are complete, or rows of one that are, and its own source. The estimate
 /// is taken only if the next picture turns out to be the one estimated. Returns the
@@ -176,8 +176,10 @@ trailing_reconstruction* estimate_next_picture(encoder_instance& encoder,
     frame_buffer& frame = *next_frame;
     picture_parameters next = current;
     picture_set pictures = encoder.pictures;
+    // The planner starts a GOP with the reference after the last of one.
+    const bool starts_gop = is_last_b && encoder.planning.ring().gop_ref_counter == 0;
     if (is_last_b) {
-        next.picture_coding_type = picture_type::p;
+        next.picture_coding_type = starts_gop ? picture_type::i : picture_type::p;
         next.held_b_count = settings.gop.p_frame_distance - 1;
         next.b_index = 0;
         // As the coding order will rotate them.
@@ -193,6 +195,11 @@ trailing_reconstruction* estimate_next_picture(encoder_instance& encoder,
                                     encoder.queue.planes_of(frame_queue::b_recon), nullptr};
     }
     set_picture_parameters(encoder, frame, next);
+    if (starts_gop) {
+        // Counted from the I picture, which follows this one.
+        next.temporal_reference =
+            static_cast<int>(frame.input_frame_number - (encoder.counters.coded_count + 1));
+    }
     if (settings.sequence.has_pulldown()) {
         set_pulldown_flags(next, settings.sequence.pulldown_flag,
                            frame.input_frame_number + encoder.planning.frame_offset);
