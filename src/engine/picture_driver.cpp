@@ -104,7 +104,8 @@ bool estimate_picture(encoder_instance& encoder, const motion_context& scene) {
     const mean_plane_job mean_plane = std::exchange(encoder.new_mean_plane, {});
     // An estimate made in the background has the same parameters, so it is ahead of coding too.
     const bool is_ahead = start_picture_motion(encoder.motion, scene, picture);
-    if (!is_ahead || made) build_mean_plane(encoder.workers, scene, mean_plane);
+    const bool is_built = made && encoder.next_estimate.work.mean_plane == mean_plane;
+    if (!is_ahead || (made && !is_built)) build_mean_plane(encoder.workers, scene, mean_plane);
     if (!is_ahead) return false;
     const bool refines_to_intra = encoder.motion.settings.search_mode() > 1;
     finish_picture_motion(encoder.motion, picture,
@@ -215,8 +216,12 @@ trailing_reconstruction* estimate_next_picture(encoder_instance& encoder,
     if (trailing != nullptr) {
         trailing->reset(scene, encoder.quantisers.matrices, current, encoder.workers.threads() - 1);
     }
+    // The next reference's own mean plane, which goes into the buffer that nothing reads now.
+    const mean_plane_job mean_plane =
+        is_last_b ? mean_plane_job{upcoming_mean_plane(encoder.motion), frame.picture.planes.y}
+                  : mean_plane_job{};
     launch_estimate(estimate, encoder.workers, encoder.motion, scene, next, pictures, spare,
-                    encoder.motion.settings.search_mode() > 1, trailing);
+                    encoder.motion.settings.search_mode() > 1, mean_plane, trailing);
     return trailing;
 }
 

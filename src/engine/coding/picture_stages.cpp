@@ -209,12 +209,14 @@ band_results estimate_picture_ahead(work_pool& pool, const motion_state& motion,
 void launch_estimate(background_estimate& estimate, work_pool& pool, const motion_state& motion,
                      const motion_context& like, const picture_parameters& picture,
                      const picture_set& pictures, macroblock_arrays& macroblocks,
-                     bool refines_to_intra, trailing_reconstruction* trailing) {
+                     bool refines_to_intra, mean_plane_job mean_plane,
+                     trailing_reconstruction* trailing) {
     estimate.picture = picture;
     estimate.pictures = pictures;
     estimate.scene.emplace(
         motion_context{like.host, like.geometry, like.kernels, estimate.pictures, macroblocks});
-    estimate.work.reset(pool, motion, *estimate.scene, estimate.picture, refines_to_intra, {});
+    estimate.work.reset(pool, motion, *estimate.scene, estimate.picture, refines_to_intra,
+                        mean_plane);
     estimate.work.trailing = pool.threads() > 1 ? trailing : nullptr;
     // Every vector keeps within the limit, a field vector within its half in field lines. Beyond
     // that: the other field's line, and the lines that half pels interpolate from, with room.

@@ -15,6 +15,8 @@ namespace kovra {
 struct mean_plane_job {
     u8* plane;  ///< Null when there is none to build.
     const u8* luma;
+
+    friend bool operator==(const mean_plane_job&, const mean_plane_job&) = default;
 };
 
 /// The window positions of a mean plane, in parts of about equal size.
@@ -123,12 +125,14 @@ struct background_estimate {
     trailing_reconstruction trailing;
 };
 
-/// Starts estimating `picture`, of `pictures`, into `macroblocks`, with what `like` names besides.
-/// With `trailing`, the backward reference is being coded, and is rebuilt meanwhile as well.
+/// Starts estimating `picture`, of `pictures`, into `macroblocks`, with what `like` names besides,
+/// and building `mean_plane`. With `trailing`, the backward reference is being coded, and is
+/// rebuilt meanwhile as well.
 void launch_estimate(background_estimate& estimate, work_pool& pool, const motion_state& motion,
                      const motion_context& like, const picture_parameters& picture,
                      const picture_set& pictures, macroblock_arrays& macroblocks,
-                     bool refines_to_intra, trailing_reconstruction* trailing);
+                     bool refines_to_intra, mean_plane_job mean_plane,
+                     trailing_reconstruction* trailing);
 
 /// Has this thread take part in what is left of the estimate, and returns its results.
 band_results join_estimate(background_estimate& estimate, work_pool& pool);
