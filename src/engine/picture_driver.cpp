@@ -144,6 +144,75 @@ std::optional<following_picture> first_b_of_run(encoder_instance& encoder) {
     return first;
 }
 
+/// The picture most likely coded after the current one, as it will be coded.
+struct likely_picture {
+    frame_buffer* frame;  ///< Null when none can be estimated now.
+    picture_parameters parameters;
+    picture_set pictures;
+    mean_plane_job mean_plane;  ///< Of a new reference.
+};
+
+/// Its frame and its place: after a reference the first B picture of the run, after the last B
+/// picture the likely next reference, or else the next B picture.
+likely_picture next_to_estimate(encoder_instance& encoder) {
+    const picture_parameters& current = encoder.picture;
+    likely_picture next = {nullptr, current, encoder.pictures, {}};
+    next.parameters.picture_coding_type = picture_type::b;
+    if (current.picture_coding_type != picture_type::b) {
+        const std::optional<following_picture> first_b = first_b_of_run(encoder);
+        if (first_b) next.frame = first_b->frame;
+        next.parameters.b_index = 0;
+        return next;
+    }
+    const following_picture& following = encoder.following_b;
+    if (following.frame != nullptr) {
+        const bool is_coded = following.skip_mode == skip::none &&
+                              following.frame->is(buffer_has_data) &&
+                              !following.frame->is(buffer_no_data);
+        if (is_coded) next.frame = following.frame;
+        next.parameters.b_index = following.b_index;
+        return next;
+    }
+    next.frame = likely_next_reference(encoder);
+    if (next.frame == nullptr) return next;
+    // The planner starts a GOP with the reference after the last of one.
+    const bool starts_gop = encoder.planning.ring().gop_ref_counter == 0;
+    next.parameters.picture_coding_type = starts_gop ? picture_type::i : picture_type::p;
+    next.parameters.held_b_count = encoder.settings.gop.p_frame_distance - 1;
+    next.parameters.b_index = 0;
+    // As the coding order will rotate them; its own mean plane goes into the buffer that nothing
+    // reads now.
+    next.mean_plane = {upcoming_mean_plane(encoder.motion), next.frame->picture.planes.y};
+    picture_set& pictures = next.pictures;
+    pictures.forward_picture = pictures.backward_picture;
+    pictures.backward_picture = {next.frame->picture.planes,
+                                 encoder.pictures.forward_picture.recon_planes,
+                                 next.mean_plane.plane};
+    pictures.current_picture = pictures.backward_picture;
+    return next;
+}
+
+/// Sets what the picture's frame and place decide, as the coding order will.
+void set_likely_parameters(encoder_instance& encoder, likely_picture& next) {
+    const frame_buffer& frame = *next.frame;
+    picture_parameters& parameters = next.parameters;
+    if (parameters.picture_coding_type == picture_type::b) {
+        next.pictures.current_picture = {frame.picture.planes,
+                                         encoder.queue.planes_of(frame_queue::b_recon), nullptr};
+    }
+    set_picture_parameters(encoder, frame, parameters);
+    if (parameters.picture_coding_type == picture_type::i) {
+        // Counted from the I picture, which follows this one.
+        parameters.temporal_reference =
+            static_cast<int>(frame.input_frame_number - (encoder.counters.coded_count + 1));
+    }
+    const sequence_settings& sequence = encoder.settings.sequence;
+    if (sequence.has_pulldown()) {
+        set_pulldown_flags(parameters, sequence.pulldown_flag,
+                           frame.input_frame_number + encoder.planning.frame_offset);
+    }
+}
+
 /// While a picture is coded, the helpers estimate the picture that is most likely coded next.
 /// While a B picture without reconstruction is coded: the next B picture of its run, or after the
 /// last one the next reference. While a reference is coded: the first B picture after it, each
@@ -153,75 +222,30 @@ std::optional<following_picture> first_b_of_run(encoder_instance& encoder) {
 /// reconstruction that the coding leaves to the helpers, if it does.
 trailing_reconstruction* estimate_next_picture(encoder_instance& encoder,
                                                const motion_context& scene) {
-    const following_picture& following = encoder.following_b;
     const picture_parameters& current = encoder.picture;
     const bool is_reference = current.picture_coding_type != picture_type::b;
     if (!encoder.spare_macroblocks.mb_info_array || encoder.workers.threads() == 1 ||
         current.skip_mode != skip::none || current.reconstruct != is_reference) {
         return nullptr;
     }
-    const std::optional<following_picture> first_b =
-        is_reference ? first_b_of_run(encoder) : std::nullopt;
-    if (is_reference && !first_b) return nullptr;
-    const bool is_last_b = !is_reference && following.frame == nullptr;
-    frame_buffer* const next_frame = is_reference ? first_b->frame
-                                     : is_last_b  ? likely_next_reference(encoder)
-                                                  : following.frame;
-    if (next_frame == nullptr ||
-        (!is_last_b && !is_reference &&
-         (following.skip_mode != skip::none || !next_frame->is(buffer_has_data) ||
-          next_frame->is(buffer_no_data)))) {
-        return nullptr;
-    }
-    const encoder_settings& settings = encoder.settings;
-    frame_buffer& frame = *next_frame;
-    picture_parameters next = current;
-    picture_set pictures = encoder.pictures;
-    // The planner starts a GOP with the reference after the last of one.
-    const bool starts_gop = is_last_b && encoder.planning.ring().gop_ref_counter == 0;
-    if (is_last_b) {
-        next.picture_coding_type = starts_gop ? picture_type::i : picture_type::p;
-        next.held_b_count = settings.gop.p_frame_distance - 1;
-        next.b_index = 0;
-        // As the coding order will rotate them.
-        pictures.forward_picture = pictures.backward_picture;
-        pictures.backward_picture = {frame.picture.planes,
-                                     encoder.pictures.forward_picture.recon_planes,
-                                     upcoming_mean_plane(encoder.motion)};
-        pictures.current_picture = pictures.backward_picture;
-    } else {
-        next.picture_coding_type = picture_type::b;
-        next.b_index = is_reference ? first_b->b_index : following.b_index;
-        pictures.current_picture = {frame.picture.planes,
-                                    encoder.queue.planes_of(frame_queue::b_recon), nullptr};
-    }
-    set_picture_parameters(encoder, frame, next);
-    if (starts_gop) {
-        // Counted from the I picture, which follows this one.
-        next.temporal_reference =
-            static_cast<int>(frame.input_frame_number - (encoder.counters.coded_count + 1));
-    }
-    if (settings.sequence.has_pulldown()) {
-        set_pulldown_flags(next, settings.sequence.pulldown_flag,
-                           frame.input_frame_number + encoder.planning.frame_offset);
-    }
-    if (!std::exchange(frame.is_prefiltered, true)) prepare_source_picture(settings, frame);
+    likely_picture next = next_to_estimate(encoder);
+    if (next.frame == nullptr) return nullptr;
+    set_likely_parameters(encoder, next);
+    frame_buffer& frame = *next.frame;
+    if (!std::exchange(frame.is_prefiltered, true)) prepare_source_picture(encoder.settings, frame);
 
     macroblock_arrays& spare = encoder.spare_macroblocks;
     std::copy_n(encoder.macroblocks.mb_P_info_array.get(), encoder.geometry.mb_count,
                 spare.mb_P_info_array.get());
-    if (!start_picture_motion(encoder.motion, scene, next)) return nullptr;
+    if (!start_picture_motion(encoder.motion, scene, next.parameters)) return nullptr;
     background_estimate& estimate = encoder.next_estimate;
     trailing_reconstruction* const trailing = is_reference ? &estimate.trailing : nullptr;
     if (trailing != nullptr) {
         trailing->reset(scene, encoder.quantisers.matrices, current, encoder.workers.threads() - 1);
     }
-    // The next reference's own mean plane, which goes into the buffer that nothing reads now.
-    const mean_plane_job mean_plane =
-        is_last_b ? mean_plane_job{upcoming_mean_plane(encoder.motion), frame.picture.planes.y}
-                  : mean_plane_job{};
-    launch_estimate(estimate, encoder.workers, encoder.motion, scene, next, pictures, spare,
-                    encoder.motion.settings.search_mode() > 1, mean_plane, trailing);
+    launch_estimate(estimate, encoder.workers, encoder.motion, scene, next.parameters,
+                    next.pictures, spare, encoder.motion.settings.search_mode() > 1,
+                    next.mean_plane, trailing);
     return trailing;
 }
 

@@ -69,8 +69,10 @@ public:
     /// Rebuilds the picture from the levels, once all are known.
     void finish() {
         if (!picture_.reconstruct) return;
-        if (context_.trailing != nullptr)
-            return context_.trailing->wait_until_rebuilt(context_.workers);
+        if (context_.trailing != nullptr) {
+            context_.trailing->wait_until_rebuilt(context_.workers);
+            return;
+        }
         reconstruct_picture(context_.workers, context_.scene, context_.quantisers.matrices,
                             picture_);
     }
