@@ -1,6 +1,8 @@
 // The reciprocal tables: one multiplier divides by weight and quantiser and undoes the DCT's gain.
 #include "kernels/quantiser_tables.h"
 
+#include <cstdlib>
+
 namespace kovra {
 namespace {
 
@@ -26,6 +28,14 @@ void build_quantiser_tables(quantiser_tables& tables, const quantiser_matrices& 
             tables.quantiser_bias_intra[row][index] = rounded(rounding / intra);
             tables.quantiser_reciprocal_non_intra[row][index] =
                 rounded(reciprocal(matrices.non_intra_quantiser_matrix, index, quantiser));
+        }
+    }
+    // A level is the magnitude times the reciprocal, over 65536.
+    tables.keeps_zero_blocks = true;
+    for (const auto& reciprocals : tables.quantiser_reciprocal_non_intra) {
+        for (std::size_t index = 0; index < quant_correction_table.size(); ++index) {
+            const int magnitude = std::abs(quant_correction_table[index]);
+            if (magnitude * reciprocals[index] >= 65536) tables.keeps_zero_blocks = false;
         }
     }
 }

@@ -24,6 +24,11 @@ inline constexpr std::array<double, 64> fdct_scale_precise = {
 };
 // clang-format on
 
+/// What the SIMD quantisers add to the first coefficients of a block before they quantise them,
+/// to offset the bias that the forward transform's truncations leave; the others need none.
+alignas(16) inline constexpr std::array<i16, 16> quant_correction_table = {
+    0, 4, 0, 0, 0, -4, -4, 4, 1, 1, 1, 1, 1, 1, 1, 1};
+
 /// The distinct values of both scales; each has a row in the tables.
 inline constexpr int quantiser_value_count = 42;
 inline constexpr std::array<u8, quantiser_value_count> quantiser_values = {
@@ -47,6 +52,9 @@ struct quantiser_tables {
     rows quantiser_reciprocal_intra;
     rows quantiser_bias_intra;
     rows quantiser_reciprocal_non_intra;
+    /// Whether every member quantises a predicted block of zeros to zeros at every quantiser: the
+    /// corrections alone never make a level.
+    bool keeps_zero_blocks;
 };
 
 /// How one macroblock is quantised.

@@ -78,6 +78,7 @@ struct mb_P_info {
 /// What the stages of coding tell each other about a macroblock's blocks.
 struct quantised_macroblock {
     bool made_intra;  ///< Transformed as intra, though estimated otherwise.
+    bool is_zero;     ///< Predicted, and every coefficient is zero.
     u8 quantiser;
     u8 coded_block_pattern;
 };

@@ -204,5 +204,41 @@ TEST(Kernels, QuantisersFollowTheirRules) {
     }
 }
 
+// A predicted macroblock that the prediction matches exactly is not quantised, as the tables
+// promise that its levels are zeros; a weight small enough for the corrections to make a level
+// breaks that promise, and the tables have to say so.
+TEST(Kernels, ZeroBlocksStayZeroWhereTheTablesSaySo) {
+    const auto with_non_intra_weight_7 = [](int weight) {
+        quantiser_matrices matrices{};
+        std::ranges::copy(default_intra_matrix, matrices.intra_quantiser_matrix.begin());
+        matrices.non_intra_quantiser_matrix.fill(16);
+        matrices.non_intra_quantiser_matrix[7] = static_cast<u8>(weight);
+        return matrices;
+    };
+    for (const auto& [weight, keeps] : {std::pair{16, true}, {8, true}, {4, false}}) {
+        const quantiser_matrices matrices = with_non_intra_weight_7(weight);
+        ASSERT_TRUE(simd_quantisers_handle(matrices, 1)) << weight;
+        const auto tables = std::make_unique<quantiser_tables>();
+        build_quantiser_tables(*tables, matrices);
+        EXPECT_EQ(tables->keeps_zero_blocks, keeps) << weight;
+
+        bool any_level = false;
+        for (const u32 level : {0U, 0U + cpu_mmx}) {
+            for (const int quantiser : quantiser_values) {
+                std::array<block, 6> blocks{};
+                const u32 pattern =
+                    kernels_for(level).quantise_macroblock(blocks, *tables, {quantiser, false, 0});
+                empty_mmx_state();
+                const bool is_zero = pattern == 0 && std::ranges::all_of(blocks, [](auto& b) {
+                                         return b == block{};
+                                     });
+                EXPECT_TRUE(is_zero || !keeps) << weight << " " << level << " " << quantiser;
+                any_level |= !is_zero;
+            }
+        }
+        EXPECT_EQ(any_level, !keeps) << weight;
+    }
+}
+
 }  // namespace
 }  // namespace kovra::test

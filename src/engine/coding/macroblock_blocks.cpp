@@ -47,14 +47,20 @@ macroblock_place place_of(const picture_geometry& geometry, const coded_picture&
             .reconstruction = within(current.recon_planes)};
 }
 
-bool transform_for_coding(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
-                          const macroblock_place& place, bool refines_to_intra) {
+void transform_for_coding(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
+                          const macroblock_place& place, bool refines_to_intra,
+                          quantised_macroblock& record) {
     const dc_terms dc = transform_macroblock(blocks, kernels, mb, place);
-    if (!refines_to_intra || mb.is_intra() || !is_better_as_intra(dc, mb)) return false;
-    mb_info intra = mb;
-    make_intra(intra);
-    transform_macroblock(blocks, kernels, intra, place);
-    return true;
+    record.made_intra = refines_to_intra && !mb.is_intra() && is_better_as_intra(dc, mb);
+    if (record.made_intra) {
+        mb_info intra = mb;
+        make_intra(intra);
+        transform_macroblock(blocks, kernels, intra, place);
+    }
+    // Where the prediction is exact, as in still parts of a picture.
+    record.is_zero =
+        !mb.is_intra() && !record.made_intra &&
+        std::ranges::all_of(blocks, [](const block& values) { return values == block{}; });
 }
 
 dc_terms transform_macroblock(std::span<block> blocks, const kernel_table& kernels,

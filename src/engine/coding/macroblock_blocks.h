@@ -60,12 +60,13 @@ dc_terms transform_macroblock(std::span<block> blocks, const kernel_table& kerne
 macroblock_place place_of(const picture_geometry& geometry, const coded_picture& current,
                           u8* prediction_store, int column, int row);
 
-/// Transforms the macroblock as transform_macroblock does. When `refines_to_intra`, a predicted
-/// macroblock whose prediction misses the brightness or colour by far is transformed again as
-/// intra, and true returned: make_intra should then make it so.
-[[nodiscard]] bool transform_for_coding(std::span<block> blocks, const kernel_table& kernels,
-                                        const mb_info& mb, const macroblock_place& place,
-                                        bool refines_to_intra);
+/// Transforms the macroblock as transform_macroblock does, and notes in `record` what the coder
+/// needs to know of it. When `refines_to_intra`, a predicted macroblock whose prediction misses
+/// the brightness or colour by far is transformed again as intra, and `made_intra` set: make_intra
+/// should then make it so.
+void transform_for_coding(std::span<block> blocks, const kernel_table& kernels, const mb_info& mb,
+                          const macroblock_place& place, bool refines_to_intra,
+                          quantised_macroblock& record);
 
 inline void make_intra(mb_info& mb) {
     mb.macroblock_type = mb_intra;

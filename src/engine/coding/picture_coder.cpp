@@ -44,11 +44,10 @@ public:
         quantised_macroblock& record = scene.macroblocks.quantised[index];
         if (!context_.transformed_ahead) {
             estimate_macroblock_motion(context_.motion, scene, picture_, column, row);
-            record.made_intra =
-                transform_for_coding(blocks, scene.kernels, mb,
-                                     place_of(scene.geometry, scene.pictures.current_picture,
-                                              scene.macroblocks.prediction_store, column, row),
-                                     refines_to_intra_);
+            transform_for_coding(blocks, scene.kernels, mb,
+                                 place_of(scene.geometry, scene.pictures.current_picture,
+                                          scene.macroblocks.prediction_store, column, row),
+                                 refines_to_intra_, record);
         }
         if (record.made_intra) make_intra(mb);
         empty_mmx_state();
@@ -59,7 +58,10 @@ public:
                                          .intra_dc_precision = picture_.pic_intra_dc_precision};
         if (slices_.starts_slice(column, row)) slices_.start_slice(row, choice.quantiser);
 
-        const u32 pattern = scene.kernels.quantise_macroblock(blocks, context_.quantisers, choice);
+        // Levels of zeros stay zeros, and the store holds them already.
+        const bool is_zero = record.is_zero && context_.quantisers.keeps_zero_blocks;
+        const u32 pattern =
+            is_zero ? 0 : scene.kernels.quantise_macroblock(blocks, context_.quantisers, choice);
         if (!slices_.put_macroblock(mb, column, blocks, pattern, choice.quantiser)) return false;
         record.quantiser = static_cast<u8>(choice.quantiser);
         record.coded_block_pattern = static_cast<u8>(pattern);

@@ -37,12 +37,12 @@ void estimate_row(ahead_work& work, int row, int thread, band_results& results) 
                                                      follows, results);
         // The decision stays as it is until the macroblock is coded: its neighbours are estimated
         // from it.
-        scene.macroblocks.quantised[index].made_intra = transform_for_coding(
+        transform_for_coding(
             blocks_of(scene.macroblocks.coefficient_store, geometry.block_count, index),
             scene.kernels, mb,
             place_of(geometry, scene.pictures.current_picture, scene.macroblocks.prediction_store,
                      column, row),
-            work.refines_to_intra);
+            work.refines_to_intra, scene.macroblocks.quantised[index]);
         work.rows_done[row].advance_to(column + 1);
     }
     empty_mmx_state();

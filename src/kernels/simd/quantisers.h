@@ -8,10 +8,6 @@
 
 namespace kovra::simd {
 
-/// Offsets the bias that the forward transform's truncations leave; the other rows need none.
-alignas(16) inline constexpr std::array<i16, 16> quant_correction_table = {
-    0, 4, 0, 0, 0, -4, -4, 4, 1, 1, 1, 1, 1, 1, 1, 1};
-
 /// Returns whether a level is left. Sums saturate: one that wrapped would change the level's sign.
 template <class L, int LevelLimit, bool Intra>
 KOVRA_INLINE bool quantise_block(block& values, const u16* reciprocals, const u16* biases) {
