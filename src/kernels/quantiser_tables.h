@@ -24,8 +24,9 @@ inline constexpr std::array<double, 64> fdct_scale_precise = {
 };
 // clang-format on
 
-/// What the SIMD quantisers add to the first coefficients of a block before they quantise them,
-/// to offset the bias that the forward transform's truncations leave; the others need none.
+/// What the SIMD quantisers add to the first two rows of a block's coefficients before they
+/// quantise them, to offset the bias that the forward transform's truncations leave; the other
+/// rows need none.
 alignas(16) inline constexpr std::array<i16, 16> quant_correction_table = {
     0, 4, 0, 0, 0, -4, -4, 4, 1, 1, 1, 1, 1, 1, 1, 1};
 
