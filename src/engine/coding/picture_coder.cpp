@@ -147,7 +147,7 @@ bool code_macroblocks(const coding_context& context, const picture_parameters& p
         for (int column = 0; column < geometry.mb_width; ++column) {
             if (!coder.code(*mb++, column, row)) return false;
         }
-        if (context.trailing != nullptr) context.trailing->mark_coded(row);
+        if (context.trailing != nullptr) context.trailing->mark_coded(row, context.workers);
     }
     context.rate.picture.header_bits = slices.header_bits();
     coder.finish();

@@ -31,7 +31,7 @@ void estimate_row(ahead_work& work, int row, int thread, band_results& results) 
         work.trailing->wait_for_lines(16 * (row + 1) + work.backward_reach, *work.pool, thread);
     }
     for (int column = 0; column < geometry.mb_width; ++column) {
-        if (follows) work.rows_done[row - 1].wait_for(column + 1, work.pool->parking(thread));
+        if (follows) work.rows_done[row - 1].wait_for(column + 1, *work.pool, thread);
         const int index = row * geometry.mb_width + column;
         const mb_info& mb = estimate_band_macroblock(*work.motion, scene, *work.search, column, row,
                                                      follows, results);
@@ -43,7 +43,7 @@ void estimate_row(ahead_work& work, int row, int thread, band_results& results) 
             place_of(geometry, scene.pictures.current_picture, scene.macroblocks.prediction_store,
                      column, row),
             work.refines_to_intra, scene.macroblocks.quantised[index]);
-        work.rows_done[row].advance_to(column + 1);
+        work.rows_done[row].advance_to(column + 1, *work.pool);
     }
     empty_mmx_state();
 }
@@ -119,14 +119,14 @@ void trailing_reconstruction::reset(const motion_context& scene, const quantiser
 
 void trailing_reconstruction::abandon(work_pool& pool) {
     is_abandoned_.store(true, std::memory_order_relaxed);
-    for (progress_mark& mark : std::span(rows_coded_.data(), rows_)) mark.advance_to(1);
+    for (progress_mark& mark : std::span(rows_coded_.data(), rows_)) mark.advance_to(1, pool);
     wait_until_rebuilt(pool);
 }
 
 void trailing_reconstruction::rebuild(work_pool& pool, int thread) {
     if (thread > rebuilders_) return;
     for (int row = thread - 1; row < rows_; row += rebuilders_) {
-        rows_coded_[row].wait_for(1, pool.parking(thread));
+        rows_coded_[row].wait_for(1, pool, thread);
         if (!is_abandoned_.load(std::memory_order_relaxed)) {
             reconstruct_row(*scene_, *matrices_, *picture_, row);
         }

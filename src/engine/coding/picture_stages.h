@@ -56,7 +56,7 @@ public:
                const picture_parameters& picture, int helpers);
 
     /// The coding thread's part: the row's levels are in the coefficient store.
-    void mark_coded(int row) { rows_coded_[row].advance_to(1); }
+    void mark_coded(int row, work_pool& pool) { rows_coded_[row].advance_to(1, pool); }
     /// Once the coding has failed: what is left is not rebuilt.
     void abandon(work_pool& pool);
     /// Returns once every row has been rebuilt.
@@ -79,7 +79,7 @@ private:
     int rebuilders_ = 0;
     std::atomic<bool> is_abandoned_ = false;
     std::array<progress_mark, most_rows> rows_coded_{};
-    std::array<shared_progress_mark, most_rows> rows_rebuilt_{};
+    std::array<progress_mark, most_rows> rows_rebuilt_{};
 };
 
 /// What the threads that estimate one picture share.

@@ -92,51 +92,10 @@ private:
         apart_{};  ///< Keeps others off its line.
 };
 
-/// How far a piece of work has come, for the one piece of work that has to stay behind it. The
-/// follower spins a while, and then sleeps until the mark moves on.
-class progress_mark {
-public:
-    void reset() { done_.store(0, std::memory_order_relaxed); }
-
-    void advance_to(int done) {
-        done_.store(done);
-        if (semaphore* const sleeping = sleeper_.exchange(nullptr)) sleeping->release();
-    }
-
-    /// How far it has come: a hint, since it may go on at once.
-    [[nodiscard]] int reached() const { return done_.load(std::memory_order_relaxed); }
-
-    /// Returns once at least `done` has been reached; what was written before then is visible.
-    /// `parking` is the caller's own, and no other thread waits on this mark meanwhile.
-    void wait_for(int done, semaphore& parking) {
-        for (int spins = 0; spins < 4096; ++spins) {
-            if (done_.load(std::memory_order_acquire) >= done) return;
-            relax_while_spinning();
-        }
-        for (;;) {
-            sleeper_.store(&parking);
-            if (done_.load() >= done) {
-                // Unless the mark has taken the sleeper back, its release is on the way.
-                if (sleeper_.exchange(nullptr) == nullptr) parking.wait();
-                return;
-            }
-            parking.wait();
-            if (done_.load(std::memory_order_acquire) >= done) return;
-        }
-    }
-
-private:
-    std::atomic<int> done_ = 0;
-    std::atomic<semaphore*> sleeper_ = nullptr;
-    // 64 bytes from one to the next: a line holds only one. The host's memory is aligned to 8
-    // bytes only, so alignas would not do.
-    [[maybe_unused]] std::array<char, cache_line - sizeof(int) - sizeof(void*)> apart_{};
-};
-
 /// How far a piece of work has come, for any of the pool's threads that have to stay behind it.
 /// Each follower spins a while, and then sleeps on its own parking semaphore until the mark moves
 /// on.
-class shared_progress_mark {
+class progress_mark {
 public:
     void reset() { done_.store(0, std::memory_order_relaxed); }
 
@@ -147,6 +106,9 @@ public:
             pool.parking(std::countr_zero(sleeping)).release();
         }
     }
+
+    /// How far it has come: a hint, since it may go on at once.
+    [[nodiscard]] int reached() const { return done_.load(std::memory_order_relaxed); }
 
     /// Returns once at least `done` has been reached; what was written before then is visible.
     void wait_for(int done, work_pool& pool, int thread) {
@@ -173,6 +135,8 @@ private:
     std::atomic<int> done_ = 0;
     std::atomic<std::uint32_t> sleepers_ = 0;  ///< A bit for each thread that sleeps.
     static_assert(most_work_threads <= 32);
+    // 64 bytes from one to the next: a line holds only one. The host's memory is aligned to 8
+    // bytes only, so alignas would not do.
     [[maybe_unused]] std::array<char, cache_line - 2 * sizeof(int)> apart_{};
 };
 

@@ -13,12 +13,12 @@ struct followed_work {
     static constexpr int steps = 64;
 
     work_pool* pool;
-    shared_progress_mark mark;
+    progress_mark mark;
     std::array<int, steps> written{};
     std::array<int, most_work_threads> mismatches{};
 };
 
-TEST(SharedProgressMark, EveryFollowerSeesWhatWasWrittenBeforeTheMarkItWaitedFor) {
+TEST(ProgressMark, EveryFollowerSeesWhatWasWrittenBeforeTheMarkItWaitedFor) {
     work_pool pool;
     pool.start(6);
     ASSERT_GT(pool.threads(), 2) << "the system refused the helpers";
