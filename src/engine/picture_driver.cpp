@@ -68,6 +68,10 @@ void set_picture_parameters(const encoder_instance& encoder, const frame_buffer&
     picture.q_scale_type = settings.picture.qscale_tab[type_index(type)];
     picture.intra_vlc_format = settings.picture.intravlc_tab[type_index(type)];
     picture.alternate_scan = settings.picture.altscan_tab[type_index(type)];
+    if (settings.sequence.has_pulldown()) {
+        set_pulldown_flags(picture, settings.sequence.pulldown_flag,
+                           frame.input_frame_number + encoder.planning.frame_offset);
+    }
 }
 
 void set_picture_parameters(encoder_instance& encoder, const frame_buffer& frame) {
@@ -131,17 +135,12 @@ frame_buffer* likely_next_reference(encoder_instance& encoder) {
     return is_usable ? frame : nullptr;
 }
 
-/// The first B picture of the run that the reference being coded ends, if it is to be estimated:
-/// a picture of its own, coded as such.
-std::optional<following_picture> first_b_of_run(encoder_instance& encoder) {
+/// The first B picture of the run that the reference being coded ends; none if it holds none.
+following_picture first_b_of_run(encoder_instance& encoder) {
     const int held = encoder.picture.held_b_count;
-    if (held == 0) return std::nullopt;
+    if (held == 0) return {nullptr, 0, skip::none};
     frame_buffer& frame = *encoder.queue[encoder.queue.idx_last_ref - held];
-    const following_picture first = {&frame, 0, b_skip_mode(encoder, frame, 1)};
-    if (first.skip_mode != skip::none || !frame.is(buffer_has_data) || frame.is(buffer_no_data)) {
-        return std::nullopt;
-    }
-    return first;
+    return {&frame, 0, b_skip_mode(encoder, frame, 1)};
 }
 
 /// The picture most likely coded after the current one, as it will be coded.
@@ -158,15 +157,12 @@ likely_picture next_to_estimate(encoder_instance& encoder) {
     const picture_parameters& current = encoder.picture;
     likely_picture next = {nullptr, current, encoder.pictures, {}};
     next.parameters.picture_coding_type = picture_type::b;
-    if (current.picture_coding_type != picture_type::b) {
-        const std::optional<following_picture> first_b = first_b_of_run(encoder);
-        if (first_b) next.frame = first_b->frame;
-        next.parameters.b_index = 0;
-        return next;
-    }
-    const following_picture& following = encoder.following_b;
-    if (following.frame != nullptr) {
-        const bool is_coded = following.skip_mode == skip::none &&
+    const bool is_reference = current.picture_coding_type != picture_type::b;
+    const following_picture following =
+        is_reference ? first_b_of_run(encoder) : encoder.following_b;
+    if (is_reference || following.frame != nullptr) {
+        // Only a B picture of its own, coded as such.
+        const bool is_coded = following.frame != nullptr && following.skip_mode == skip::none &&
                               following.frame->is(buffer_has_data) &&
                               !following.frame->is(buffer_no_data);
         if (is_coded) next.frame = following.frame;
@@ -205,11 +201,6 @@ void set_likely_parameters(encoder_instance& encoder, likely_picture& next) {
         // Counted from the I picture, which follows this one.
         parameters.temporal_reference =
             static_cast<int>(frame.input_frame_number - (encoder.counters.coded_count + 1));
-    }
-    const sequence_settings& sequence = encoder.settings.sequence;
-    if (sequence.has_pulldown()) {
-        set_pulldown_flags(parameters, sequence.pulldown_flag,
-                           frame.input_frame_number + encoder.planning.frame_offset);
     }
 }
 
@@ -381,10 +372,6 @@ bool process_picture(encoder_instance& encoder, frame_buffer& frame, bool copies
     encoder.counters.frame_number = frame.input_frame_number;
     set_picture_parameters(encoder, frame);
     if (copies_still_frame) encoder.picture.frame_pred_frame_dct = true;
-    if (settings.sequence.has_pulldown()) {
-        set_pulldown_flags(encoder.picture, settings.sequence.pulldown_flag,
-                           display_number(encoder));
-    }
 
     if (!code_picture(encoder, frame)) return false;
     send_picture_end(encoder);
