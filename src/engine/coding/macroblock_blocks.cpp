@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "kernels/nonzero_mask.h"
+
 namespace kovra {
 namespace {
 
@@ -60,7 +62,7 @@ void transform_for_coding(std::span<block> blocks, const kernel_table& kernels, 
     // Where the prediction is exact, as in still parts of a picture.
     record.is_zero =
         !mb.is_intra() && !record.made_intra &&
-        std::ranges::all_of(blocks, [](const block& values) { return values == block{}; });
+        std::ranges::all_of(blocks, [](const block& values) { return nonzero_mask(values) == 0; });
 }
 
 dc_terms transform_macroblock(std::span<block> blocks, const kernel_table& kernels,
